@@ -1,0 +1,93 @@
+#include "fraction_input.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+struct ReadValue {
+  std::optional<std::int32_t> value;  // empty when the read failed
+  InputError::Kind failure;           // why, when it failed
+};
+
+ReadValue read_integer(std::istream& input) {
+  constexpr auto eof = std::char_traits<char>::eof();
+  int c = input.peek();
+  while (is_space(c)) {
+    input.get();
+    c = input.peek();
+  }
+  if (input.bad()) return {std::nullopt, InputError::Kind::read_failure};
+  if (c == eof) return {std::nullopt, InputError::Kind::end_of_input};
+
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') {
+    input.get();
+    c = input.peek();
+  }
+  if (!is_digit(c)) {
+    return {std::nullopt, input.bad() ? InputError::Kind::read_failure
+                                      : InputError::Kind::not_an_integer};
+  }
+
+  // The magnitude is capped just above what -2147483648 needs, so that every
+  // digit of a long number is still consumed without the sum overflowing.
+  constexpr std::int64_t cap = std::int64_t{1} << 32;
+  std::int64_t magnitude = 0;
+  while (is_digit(c)) {
+    magnitude = std::min(cap, magnitude * 10 + (c - '0'));
+    input.get();
+    c = input.peek();
+  }
+  if (input.bad()) return {std::nullopt, InputError::Kind::read_failure};
+
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    return {std::nullopt, InputError::Kind::out_of_range};
+  }
+  return {static_cast<std::int32_t>(value), {}};
+}
+
+}  // namespace
+
+FractionInput read_fractions(std::istream& input) {
+  std::array<std::int32_t, 6> values{};
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    const ReadValue read = read_integer(input);
+    if (!read.value) return InputError{read.failure, static_cast<int>(index)};
+    const bool is_denominator = index % 2 == 1;
+    if (is_denominator && *read.value == 0) {
+      return InputError{InputError::Kind::zero_denominator, static_cast<int>(index)};
+    }
+    values[index] = *read.value;
+  }
+  return std::array<Fraction, 3>{Fraction{values[0], values[1]}, Fraction{values[2], values[3]},
+                                 Fraction{values[4], values[5]}};
+}
+
+std::string describe(InputError error) {
+  static const char* const ordinals[] = {"prima", "seconda", "terza"};
+  const std::string value = std::string(error.value_index % 2 == 0 ? "numeratore" : "denominatore") +
+                            " della " + ordinals[error.value_index / 2] + " frazione";
+  switch (error.kind) {
+    case InputError::Kind::not_an_integer:
+      return "Errore: il " + value + " non e' un numero intero.";
+    case InputError::Kind::end_of_input:
+      return "Errore: l'input e' finito prima del " + value + ".";
+    case InputError::Kind::read_failure:
+      return "Errore: lettura dell'input non riuscita (" + value + ").";
+    case InputError::Kind::out_of_range:
+      return "Errore: il " + value + " e' fuori dall'intervallo da -2147483648 a 2147483647.";
+    case InputError::Kind::zero_denominator:
+      return "Errore: il " + value + " e' zero.";
+  }
+  return "Errore: input non valido.";
+}

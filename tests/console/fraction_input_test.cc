@@ -1,0 +1,101 @@
+#include "fraction_input.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Kind = InputError::Kind;
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::array<Fraction, 3> fractions;
+};
+
+class ReadFractionsTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFractionsTest, ReadsSixIntegers) {
+  std::istringstream input(GetParam().text);
+  const FractionInput result = read_fractions(input);
+  const auto* fractions = std::get_if<0>(&result);
+  ASSERT_NE(fractions, nullptr);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*fractions)[i].numerator, GetParam().fractions[i].numerator) << "fraction " << i;
+    EXPECT_EQ((*fractions)[i].denominator, GetParam().fractions[i].denominator) << "fraction " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadFractionsTest,
+    testing::Values(
+        ReadCase{"OneLine", "1 2 1 3 1 6\n", {{{1, 2}, {1, 3}, {1, 6}}}},
+        ReadCase{"OnePerLine", "1\n2\n1\n3\n1\n6\n", {{{1, 2}, {1, 3}, {1, 6}}}},
+        ReadCase{"TabsAndCarriageReturns", "\t1\r\n 2 \v1\f3  1 6", {{{1, 2}, {1, 3}, {1, 6}}}},
+        ReadCase{"NoFinalLineEnd", "1 2 1 3 1 6", {{{1, 2}, {1, 3}, {1, 6}}}},
+        ReadCase{"SignsAndLeadingZeros", "+5 010 -0 -7 -00000000000000000001 +3", {{{5, 10}, {0, -7}, {-1, 3}}}},
+        ReadCase{"Limits", "-2147483648 2147483647 2147483647 -2147483648 0 1",
+                 {{{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {0, 1}}}},
+        ReadCase{"RestAfterTheSixthIsLeft", "1 2 3 4 5 6x", {{{1, 2}, {3, 4}, {5, 6}}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::string text;
+  Kind kind;
+  int value_index;
+};
+
+class ReadFractionsErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ReadFractionsErrorTest, StopsAtTheFirstBadValue) {
+  std::istringstream input(GetParam().text);
+  const FractionInput result = read_fractions(input);
+  const auto* error = std::get_if<InputError>(&result);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind, GetParam().kind);
+  EXPECT_EQ(error->value_index, GetParam().value_index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadFractionsErrorTest,
+    testing::Values(ErrorCase{"Letter", "1 2 x\n", Kind::not_an_integer, 2},
+                    ErrorCase{"SignAlone", "+x 1 1 1 1 1", Kind::not_an_integer, 0},
+                    ErrorCase{"SignAtEnd", "1 2 1 3 1 -", Kind::not_an_integer, 5},
+                    ErrorCase{"HexLeavesX", "0x1A 1 1 1 1 1", Kind::not_an_integer, 1},
+                    ErrorCase{"DecimalPoint", "1.5 2 1 3 1 6", Kind::not_an_integer, 1},
+                    ErrorCase{"Empty", "", Kind::end_of_input, 0},
+                    ErrorCase{"BlankOnly", " \n\t\n", Kind::end_of_input, 0},
+                    ErrorCase{"FiveValues", "1 2 1 3 1\n", Kind::end_of_input, 5},
+                    ErrorCase{"AboveTheRange", "2147483648 1 1 1 1 1", Kind::out_of_range, 0},
+                    ErrorCase{"BelowTheRange", "1 1 1 -2147483649 1 1", Kind::out_of_range, 3},
+                    ErrorCase{"FarAboveTheRange", "1 99999999999999999999999 1 1 1 1",
+                              Kind::out_of_range, 1},
+                    ErrorCase{"ZeroDenominator", "1 2 3 0 5 6", Kind::zero_denominator, 3},
+                    ErrorCase{"NegativeZeroDenominator", "1 -0 3 4 5 6", Kind::zero_denominator, 1},
+                    ErrorCase{"ZeroLastDenominator", "1 2 3 4 5 000", Kind::zero_denominator, 5}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReadFractionsTest, LeavesTheCharacterThatEndsTheSixthNumber) {
+  std::istringstream input("1 2 1 3 1 6\nq");
+  ASSERT_EQ(read_fractions(input).index(), 0u);
+  EXPECT_EQ(input.get(), '\n');
+}
+
+TEST(DescribeInputErrorTest, NamesTheValueInItalian) {
+  EXPECT_EQ(describe({Kind::not_an_integer, 3}),
+            "Errore: il denominatore della seconda frazione non e' un numero intero.");
+  EXPECT_EQ(describe({Kind::end_of_input, 4}),
+            "Errore: l'input e' finito prima del numeratore della terza frazione.");
+  EXPECT_EQ(describe({Kind::out_of_range, 0}),
+            "Errore: il numeratore della prima frazione e' fuori dall'intervallo da "
+            "-2147483648 a 2147483647.");
+  EXPECT_EQ(describe({Kind::zero_denominator, 5}),
+            "Errore: il denominatore della terza frazione e' zero.");
+  EXPECT_EQ(describe({Kind::read_failure, 1}),
+            "Errore: lettura dell'input non riuscita (denominatore della prima frazione).");
+}
+
+}  // namespace
