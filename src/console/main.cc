@@ -1,0 +1,62 @@
+// somma-frazioni: asks for three fractions, shows the least common multiple of
+// their reduced denominators and their sum over it, then waits for one key and
+// exits with that key's code.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <variant>
+
+#include "fraction_input.h"
+#include "sum.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr int kRefused = 1;
+
+// Writes a text to standard output and flushes it; false when that failed.
+bool write_text(const char* text) {
+  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return kRefused;
+}
+
+int refuse_failed_write() {
+  return refuse("Errore: scrittura sull'output standard non riuscita.");
+}
+
+// Writes "numerator / denominator", no line end; false when the write failed.
+bool write_fraction(std::int32_t numerator, std::int32_t denominator) {
+  return std::printf("%d / %d", numerator, denominator) >= 0 && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int main() {
+  // Every character is on the screen before the key wait.
+  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+  if (!write_text("Fornisci 3 frazioni da sommare (num  den):\n")) return refuse_failed_write();
+
+  const FractionInput input = read_fractions(std::cin);
+  if (const auto* error = std::get_if<InputError>(&input)) return refuse(describe(*error));
+
+  // Everything is computed and checked before the first result is written, so
+  // a refused input leaves only the prompt on standard output.
+  const SumOutcome outcome = add_over_common_denominator(std::get<0>(input));
+  if (const auto* error = std::get_if<SumError>(&outcome)) return refuse(describe(*error));
+  const auto& sum = std::get<SumOverCommonDenominator>(outcome);
+
+  if (std::printf("L' m.c.m. delle frazioni e': %d\n", sum.common_denominator) < 0 ||
+      std::fflush(stdout) != 0 || !write_text("La frazione risultante e':  ") ||
+      !write_fraction(sum.numerator, sum.common_denominator)) {
+    return refuse_failed_write();
+  }
+  return wait_for_key();
+}

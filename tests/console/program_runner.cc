@@ -1,0 +1,191 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Only a guard against a test that would otherwise hang: no test measures it.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+[[noreturn]] void fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+[[noreturn]] void exec_program() {
+  execl(SOMMA_PROGRAM, SOMMA_PROGRAM, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Reads what is there now, waiting at most timeout_ms for the first byte.
+bool read_available(int fd, std::string& into, int timeout_ms) {
+  pollfd ready = {fd, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return false;
+  char buffer[4096];
+  const ssize_t count = read(fd, buffer, sizeof buffer);
+  if (count <= 0) return false;
+  into.append(buffer, static_cast<std::size_t>(count));
+  return true;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) fail("write");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+FinishedRun run_without_terminal(std::string_view input, const char* stdout_path,
+                                 bool close_stdout) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) fail("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the key wait finds none
+    dup2(in[0], STDIN_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    if (close_stdout) {
+      close(STDOUT_FILENO);
+    } else if (stdout_path != nullptr) {
+      const int fd = open(stdout_path, O_WRONLY);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    } else {
+      dup2(out[1], STDOUT_FILENO);
+    }
+    for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    exec_program();
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  write_all(in[1], input);  // small enough for the pipe's buffer
+  close(in[1]);
+
+  FinishedRun run{};
+  std::string* targets[] = {&run.standard_output, &run.standard_error};
+  pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open_count = 2;
+  while (open_count > 0 && poll(fds, 2, -1) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+      if (count > 0) {
+        targets[i]->append(buffer, static_cast<std::size_t>(count));
+        continue;
+      }
+      close(fds[i].fd);
+      fds[i].fd = -1;
+      --open_count;
+    }
+  }
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+TerminalRun start_on_terminal(const char* stdin_path) {
+  TerminalRun run;
+  if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  run.pid = fork();
+  if (run.pid < 0) fail("fork");
+  if (run.pid == 0) {
+    setsid();
+    ioctl(run.slave, TIOCSCTTY, 0);
+    dup2(run.slave, STDIN_FILENO);
+    dup2(run.slave, STDOUT_FILENO);
+    dup2(run.slave, STDERR_FILENO);
+    if (stdin_path != nullptr) {
+      const int fd = open(stdin_path, O_RDONLY);
+      dup2(fd, STDIN_FILENO);
+      close(fd);
+    }
+    close(run.master);
+    close(run.slave);
+    exec_program();
+  }
+  return run;
+}
+
+void type(const TerminalRun& run, std::string_view bytes) { write_all(run.master, bytes); }
+
+bool wait_for_output(TerminalRun& run, std::string_view text) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (run.output.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    read_available(run.master, run.output, 100);
+  }
+  return true;
+}
+
+termios terminal_mode(const TerminalRun& run) {
+  termios mode{};
+  if (tcgetattr(run.slave, &mode) != 0) fail("tcgetattr");
+  return mode;
+}
+
+bool wait_for_raw_mode(const TerminalRun& run) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while ((terminal_mode(run).c_lflag & ICANON) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+int wait_for_exit(TerminalRun& run) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    const pid_t done = waitpid(run.pid, &status, WNOHANG);
+    if (done == run.pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, &status, 0);
+      break;
+    }
+    read_available(run.master, run.output, 10);
+  }
+  run.pid = -1;
+  // The program has ended, so all it wrote is already in the terminal.
+  while (read_available(run.master, run.output, 0)) {
+  }
+  return status;
+}
+
+std::size_t unread_input(const TerminalRun& run) {
+  int count = 0;
+  if (ioctl(run.slave, FIONREAD, &count) != 0) fail("FIONREAD");
+  return static_cast<std::size_t>(count);
+}
+
+void finish(TerminalRun& run) {
+  if (run.pid > 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+    run.pid = -1;
+  }
+  if (run.master >= 0) close(run.master);
+  if (run.slave >= 0) close(run.slave);
+  run.master = run.slave = -1;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}

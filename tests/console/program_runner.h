@@ -1,0 +1,62 @@
+// Runs the real program as a child process: on a pseudo-terminal of its own,
+// or in a session of its own with no terminal at all. Never on the terminal
+// that runs the tests.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What a run without a terminal left behind.
+struct FinishedRun {
+  int status;  // as waitpid gives it
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs the program with `input` on standard input and no controlling terminal.
+// With stdout_path, standard output goes to that file ("/dev/full", say) instead
+// of being captured; with close_stdout it is closed.
+FinishedRun run_without_terminal(std::string_view input, const char* stdout_path = nullptr,
+                                 bool close_stdout = false);
+
+// A program running with a pseudo-terminal as its controlling terminal.
+struct TerminalRun {
+  int master = -1;
+  int slave = -1;  // kept open here too: the terminal outlives the program
+  pid_t pid = -1;
+  std::string output;  // what has come out of the terminal so far
+};
+
+// Starts the program on a new pseudo-terminal, in its default (cooked) mode.
+// Standard input is the terminal, or the file at stdin_path.
+TerminalRun start_on_terminal(const char* stdin_path = nullptr);
+
+// Writes bytes to the terminal as if they were typed.
+void type(const TerminalRun& run, std::string_view bytes);
+
+// Reads the terminal's output until it holds `text`; false if it did not come.
+bool wait_for_output(TerminalRun& run, std::string_view text);
+
+// Waits until the program has put the terminal in raw mode (line editing off);
+// false if it did not.
+bool wait_for_raw_mode(const TerminalRun& run);
+
+// The terminal's current mode.
+termios terminal_mode(const TerminalRun& run);
+
+// Waits for the program to end and reads the rest of its output; returns the
+// status as waitpid gives it.
+int wait_for_exit(TerminalRun& run);
+
+// How many bytes wait in the terminal's input, unread.
+std::size_t unread_input(const TerminalRun& run);
+
+// Closes the terminal; ends the program first if it still runs.
+void finish(TerminalRun& run);
+
+// Whether two terminal modes are the same in every flag and control character.
+bool same_mode(const termios& a, const termios& b);

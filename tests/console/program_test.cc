@@ -1,0 +1,274 @@
+// The program end to end: the dialogue, the refusals and the key wait, run for
+// real, on pseudo-terminals of the tests' own.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "program_runner.h"
+
+namespace {
+
+const std::string kPrompt = "Fornisci 3 frazioni da sommare (num  den):";
+
+// On a terminal every line end comes out as "\r\n".
+std::string on_terminal(const std::string& text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+std::string results(int common_denominator, int numerator) {
+  return "L' m.c.m. delle frazioni e': " + std::to_string(common_denominator) +
+         "\nLa frazione risultante e':  " + std::to_string(numerator) + " / " +
+         std::to_string(common_denominator);
+}
+
+testing::AssertionResult exited_with(int status, int code) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == code) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "status " << status << ", expected exit " << code;
+}
+
+// A file to give the program as standard input.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& contents) {
+    char name[] = "/tmp/somma-frazioni-input-XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    if (write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
+      ADD_FAILURE() << "could not write " << path_;
+    }
+    close(fd);
+  }
+  ~InputFile() { unlink(path_.c_str()); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+class TerminalTest : public testing::Test {
+ protected:
+  void TearDown() override { finish(run_); }
+
+  // Starts the program and waits for its prompt; remembers the terminal's mode.
+  void start(const char* stdin_path = nullptr) {
+    run_ = start_on_terminal(stdin_path);
+    mode_before_ = terminal_mode(run_);
+    ASSERT_TRUE(wait_for_output(run_, on_terminal(kPrompt + "\n")));
+  }
+
+  // Presses a key once the program waits for one; returns the exit status.
+  int press(const std::string& key) {
+    EXPECT_TRUE(wait_for_raw_mode(run_));
+    type(run_, key);
+    return wait_for_exit(run_);
+  }
+
+  bool mode_given_back() const { return same_mode(terminal_mode(run_), mode_before_); }
+
+  TerminalRun run_;
+  termios mode_before_{};
+};
+
+// ---- the dialogue -----------------------------------------------------------
+
+TEST_F(TerminalTest, ValuesTypedOnOneLine) {
+  start();
+  type(run_, "1 2 1 3 1 6\n");
+  const int status = press("a");
+  EXPECT_TRUE(exited_with(status, 97));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n1 2 1 3 1 6\n" + results(6, 6)));
+  EXPECT_TRUE(mode_given_back());
+}
+
+TEST_F(TerminalTest, ValuesTypedOnePerLine) {
+  start();
+  type(run_, "2\n4\n3\n9\n5\n10\n");
+  EXPECT_TRUE(exited_with(press("z"), 'z'));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n2\n4\n3\n9\n5\n10\n" + results(6, 8)));
+}
+
+TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
+  const InputFile input("1 -7 1 3 1 1");  // no final line end
+  start(input.path());
+  EXPECT_TRUE(wait_for_output(run_, "25 / 21"));
+  EXPECT_TRUE(exited_with(press("q"), 'q'));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(21, 25)));
+  EXPECT_TRUE(mode_given_back());
+}
+
+TEST_F(TerminalTest, AKeyTypedAheadEndsTheWaitAtOnce) {
+  start();
+  type(run_, "1 2 1 2 1 2\nk");  // the key comes before the results are shown
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 'k'));
+  EXPECT_NE(run_.output.find(on_terminal(results(2, 3))), std::string::npos);
+  EXPECT_TRUE(mode_given_back());
+}
+
+TEST_F(TerminalTest, OnlyTheFirstOfTheKeysTypedAheadIsTaken) {
+  const InputFile input("1 4 1 4 1 2\n");
+  start(input.path());
+  ASSERT_TRUE(wait_for_raw_mode(run_));
+  type(run_, "xy");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 'x'));
+  EXPECT_EQ(unread_input(run_), 1u);  // the y, left for whatever reads next
+}
+
+TEST_F(TerminalTest, AZeroDenominatorIsRefusedWithoutTheKeyWait) {
+  start();
+  type(run_, "1 0 1 1 1 1\n");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 1));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n1 0 1 1 1 1\n" +
+                                     "Errore: il denominatore della prima frazione e' zero.\n"));
+  EXPECT_TRUE(mode_given_back());
+}
+
+// ---- keys and exit statuses ---------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  int exit_status;
+};
+
+class KeyTest : public TerminalTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, ExitsWithTheKeysCodeAndLeavesNoByteOfIt) {
+  const InputFile input("1 2 1 3 1 6\n");
+  start(input.path());
+  EXPECT_TRUE(exited_with(press(GetParam().bytes), GetParam().exit_status));
+  EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_TRUE(mode_given_back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyTest,
+    testing::Values(KeyCase{"Letter", "a", 97}, KeyCase{"CtrlC", "\x03", 3},
+                    KeyCase{"CtrlZ", "\x1a", 26}, KeyCase{"Enter", "\r", 13},
+                    KeyCase{"AccentedE", "\xc3\xa8", 232}, KeyCase{"Euro", "\xe2\x82\xac", '?'},
+                    KeyCase{"Up", "\x1b[A", 0}, KeyCase{"CtrlRight", "\x1b[1;5C", 0},
+                    KeyCase{"F5", "\x1b[15~", 0}, KeyCase{"F1", "\x1bOP", 0},
+                    KeyCase{"LoneEsc", "\x1b", 27}, KeyCase{"AltX", "\x1bx", 'x'},
+                    KeyCase{"UnknownSequenceThenLetter", "\x1b[99xq", 'q'}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class SignalTest : public TerminalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
+  const InputFile input("1 2 1 3 1 6\n");
+  start(input.path());
+  ASSERT_TRUE(wait_for_raw_mode(run_));
+  kill(run_.pid, GetParam());
+  const int status = wait_for_exit(run_);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_TRUE(mode_given_back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// ---- without a terminal -----------------------------------------------------
+
+TEST(WithoutTerminalTest, ShowsTheResultsAndCannotWaitForAKey) {
+  const FinishedRun run = run_without_terminal("1 2 1 3 1 6");
+  EXPECT_TRUE(exited_with(run.status, 255));  // -1: no terminal to read
+  EXPECT_EQ(run.standard_output, kPrompt + "\n" + results(6, 6));
+  EXPECT_EQ(run.standard_error, "");
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string input;
+  std::string message;
+};
+
+class RefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, WritesOneLineAndComputesNothing) {
+  const FinishedRun run = run_without_terminal(GetParam().input);
+  EXPECT_TRUE(exited_with(run.status, 1));
+  EXPECT_EQ(run.standard_output, kPrompt + "\n");
+  EXPECT_EQ(run.standard_error, "Errore: " + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusalTest,
+    testing::Values(
+        RefusalCase{"Letter", "1 2 x\n", "il numeratore della seconda frazione non e' un numero intero."},
+        RefusalCase{"Hexadecimal", "0x1A 2 1 3 1 6\n",
+                    "il denominatore della prima frazione non e' un numero intero."},
+        RefusalCase{"FiveValues", "1 2 1 3 1\n",
+                    "l'input e' finito prima del denominatore della terza frazione."},
+        RefusalCase{"Empty", "", "l'input e' finito prima del numeratore della prima frazione."},
+        RefusalCase{"OutOfRange", "1 2 3 4 2147483648 1\n",
+                    "il numeratore della terza frazione e' fuori dall'intervallo da "
+                    "-2147483648 a 2147483647."},
+        RefusalCase{"ZeroDenominator", "1 2 1 0 1 6\n",
+                    "il denominatore della seconda frazione e' zero."},
+        RefusalCase{"CommonDenominatorTooLarge", "1 65536 1 65535 1 1\n",
+                    "il m.c.m. dei denominatori ridotti e' maggiore di 2147483647."},
+        RefusalCase{"NumeratorTooLarge", "2147483647 1 1 1 0 1\n",
+                    "il numeratore della somma e' fuori dall'intervallo da -2147483648 a "
+                    "2147483647."}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WithoutTerminalTest, AFailedWriteIsReported) {
+  for (const bool closed : {false, true}) {
+    const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", "/dev/full", closed);
+    EXPECT_TRUE(exited_with(run.status, 1)) << (closed ? "closed" : "full");
+    EXPECT_EQ(run.standard_error, "Errore: scrittura sull'output standard non riuscita.\n");
+  }
+}
+
+// The shown sum, read back, equals the exact rational sum of the three
+// fractions, over the least common multiple of the denominators as reduced.
+TEST(WithoutTerminalTest, ShownSumsAreExact) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> value(-30, 30);
+  for (int round = 0; round < 150; ++round) {
+    std::int64_t p[3], q[3];
+    std::ostringstream typed;
+    for (int i = 0; i < 3; ++i) {
+      p[i] = value(random);
+      do q[i] = value(random); while (q[i] == 0);
+      typed << p[i] << ' ' << q[i] << '\n';
+    }
+    const FinishedRun run = run_without_terminal(typed.str());
+    std::int64_t shown_l = 0, shown_n = 0, shown_l_again = 0;
+    ASSERT_EQ(std::sscanf(run.standard_output.c_str(),
+                          "Fornisci 3 frazioni da sommare (num  den):\n"
+                          "L' m.c.m. delle frazioni e': %ld\n"
+                          "La frazione risultante e':  %ld / %ld",
+                          &shown_l, &shown_n, &shown_l_again),
+              3)
+        << typed.str() << run.standard_output;
+    ASSERT_EQ(shown_l, shown_l_again);
+
+    // A fraction is brought to lowest terms when both of its values are at least 2.
+    std::int64_t common = 1, numerator = 0, denominator = 1;
+    for (int i = 0; i < 3; ++i) {
+      const std::int64_t reduced = p[i] >= 2 && q[i] >= 2 ? q[i] / std::gcd(p[i], q[i]) : q[i];
+      common = std::lcm(common, reduced < 0 ? -reduced : reduced);
+      numerator = numerator * q[i] + p[i] * denominator;
+      denominator *= q[i];
+    }
+    EXPECT_EQ(shown_l, common) << typed.str();
+    EXPECT_EQ(shown_n * denominator, numerator * shown_l) << typed.str();
+  }
+}
+
+}  // namespace
