@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary folder and checks that the program and
+# its manual page are where they belong, and that the page renders cleanly.
+set -euo pipefail
+build_dir=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build_dir" --prefix "$prefix/usr" >/dev/null
+DESTDIR="$prefix/staged" cmake --install "$build_dir" --prefix /opt/sf >/dev/null
+
+fail() { echo "install test: $*" >&2; exit 1; }
+program=$prefix/usr/bin/somma-frazioni
+page=$prefix/usr/share/man/man1/somma-frazioni.1.gz
+[[ -x $program ]] || fail "no program at $program"
+[[ -f $page ]] || fail "no manual page at $page"
+[[ -x $prefix/staged/opt/sf/bin/somma-frazioni ]] || fail "DESTDIR not honoured"
+
+# The installed program runs: without a terminal it shows the sum and exits 255.
+output=$(printf '1 2 1 3 1 6\n' | setsid "$program" || true)
+[[ $output == *"La frazione risultante e':  6 / 6" ]] || fail "installed program gave: $output"
+
+warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+[[ -z $warnings ]] || fail "groff warns: $warnings"
+rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)
+[[ $rendered == *"SOMMA-FRAZIONI(1)"* && $rendered == *"STATO DI USCITA"* ]] ||
+  fail "man -l shows: $rendered"
+echo "installed and rendered"
