@@ -117,7 +117,8 @@ std::uint32_t magnitude(std::int32_t value) {
 }
 
 // The least d with d * d > lanes * x: from there on, blocks of that many
-// lanes step without dividing, for values of magnitude at most x.
+// lanes step without dividing, for values of magnitude at most x. The square
+// root is only a first guess; the loops make the answer exact.
 std::int64_t first_stepping_candidate(std::uint32_t x, std::uint32_t lanes) {
   const std::int64_t limit = std::int64_t{lanes} * x;
   auto d = static_cast<std::int64_t>(std::sqrt(static_cast<double>(limit)));
