@@ -136,6 +136,16 @@ TEST_F(TerminalTest, AZeroDenominatorIsRefusedWithoutTheKeyWait) {
   EXPECT_TRUE(mode_given_back());
 }
 
+TEST_F(TerminalTest, TheInterruptKeyWhileTypingEndsTheProgramAsUsual) {
+  start();
+  type(run_, "1 2 1");
+  type(run_, "\x03");  // Ctrl+C, while the terminal is still in its own mode
+  const int status = wait_for_exit(run_);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_TRUE(mode_given_back());
+}
+
 // ---- keys and exit statuses ---------------------------------------------------
 
 struct KeyCase {
