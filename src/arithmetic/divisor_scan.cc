@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // Remainders without division
 // ---------------------------
 // The scans keep, for a block of kLanes consecutive candidates d = base + j,
@@ -34,15 +38,31 @@ template <>
 struct VectorTypes<4> {
   typedef std::uint32_t Vector __attribute__((vector_size(16)));
   typedef std::int32_t SignedVector __attribute__((vector_size(16)));
-  typedef std::uint64_t WideVector __attribute__((vector_size(16)));
+
+  // Whether any lane of the mask is set.
+  static SOMMA_INLINE bool any(const SignedVector& mask) {
+#if defined(__x86_64__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) != 0;
+#else
+    typedef std::uint64_t Halves __attribute__((vector_size(16)));
+    const auto halves = reinterpret_cast<Halves>(mask);
+    return (halves[0] | halves[1]) != 0;
+#endif
+  }
 };
 
+#if defined(__x86_64__)
 template <>
 struct VectorTypes<8> {
   typedef std::uint32_t Vector __attribute__((vector_size(32)));
   typedef std::int32_t SignedVector __attribute__((vector_size(32)));
-  typedef std::uint64_t WideVector __attribute__((vector_size(32)));
+
+  __attribute__((target("avx2"))) static inline bool any(const SignedVector& mask) {
+    const auto bits = reinterpret_cast<__m256i>(mask);
+    return _mm256_testz_si256(bits, bits) == 0;
+  }
 };
+#endif
 
 // A block of candidates is two vectors of lanes, which also gives the
 // processor two independent chains to work on.
@@ -50,7 +70,6 @@ template <std::uint32_t kVectorLanes>
 struct Block {
   using Vector = typename VectorTypes<kVectorLanes>::Vector;
   using SignedVector = typename VectorTypes<kVectorLanes>::SignedVector;
-  using WideVector = typename VectorTypes<kVectorLanes>::WideVector;
   static constexpr std::uint32_t kLanes = 2 * kVectorLanes;
 
   // The lanes of one value, for the candidates base + j.
@@ -96,10 +115,7 @@ struct Block {
   }
 
   static SOMMA_INLINE bool any(const SignedVector& low, const SignedVector& high) {
-    const auto lanes = reinterpret_cast<WideVector>(low | high);
-    std::uint64_t any = 0;
-    for (std::uint32_t i = 0; i < kVectorLanes / 2; ++i) any |= lanes[i];
-    return any != 0;
+    return VectorTypes<kVectorLanes>::any(low | high);
   }
 
   static SOMMA_INLINE std::uint32_t first(const SignedVector& low, const SignedVector& high) {
