@@ -22,6 +22,15 @@ constexpr auto kPatience = std::chrono::seconds(20);
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// Gives every standard stream that is closed (as when the tests run with no
+// standard input) /dev/null, so that no pipe or terminal made here takes its
+// number and is then closed by the child's redirections.
+void open_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) fail("open /dev/null");
+  }
+}
+
 [[noreturn]] void exec_program() {
   execl(SOMMA_PROGRAM, SOMMA_PROGRAM, static_cast<char*>(nullptr));
   _exit(127);
@@ -51,6 +60,7 @@ void write_all(int fd, std::string_view bytes) {
 
 FinishedRun run_without_terminal(std::string_view input, const char* stdout_path,
                                  bool close_stdout) {
+  open_standard_streams();
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) fail("pipe");
   const pid_t pid = fork();
@@ -100,6 +110,7 @@ FinishedRun run_without_terminal(std::string_view input, const char* stdout_path
 }
 
 TerminalRun start_on_terminal(const char* stdin_path) {
+  open_standard_streams();
   TerminalRun run;
   if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
   run.pid = fork();
