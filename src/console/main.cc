@@ -41,6 +41,9 @@ bool write_fraction(std::int32_t numerator, std::int32_t denominator) {
 int main() {
   // Every character is on the screen before the key wait.
   if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  // Standard input through its own stream buffer, which reports a failed read
+  // as an error rather than as the end of the input.
+  std::ios::sync_with_stdio(false);
 
   if (!write_text("Fornisci 3 frazioni da sommare (num  den):\n")) return refuse_failed_write();
 

@@ -58,8 +58,7 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FinishedRun run_without_terminal(std::string_view input, const char* stdout_path,
-                                 bool close_stdout) {
+FinishedRun run_without_terminal(std::string_view input, Redirections redirections) {
   open_standard_streams();
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) fail("pipe");
@@ -68,11 +67,16 @@ FinishedRun run_without_terminal(std::string_view input, const char* stdout_path
   if (pid == 0) {
     setsid();  // no controlling terminal: the key wait finds none
     dup2(in[0], STDIN_FILENO);
+    if (redirections.stdin_path != nullptr) {
+      const int fd = open(redirections.stdin_path, O_RDONLY);
+      dup2(fd, STDIN_FILENO);
+      close(fd);
+    }
     dup2(err[1], STDERR_FILENO);
-    if (close_stdout) {
+    if (redirections.close_stdout) {
       close(STDOUT_FILENO);
-    } else if (stdout_path != nullptr) {
-      const int fd = open(stdout_path, O_WRONLY);
+    } else if (redirections.stdout_path != nullptr) {
+      const int fd = open(redirections.stdout_path, O_WRONLY);
       dup2(fd, STDOUT_FILENO);
       close(fd);
     } else {

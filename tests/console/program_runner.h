@@ -17,11 +17,15 @@ struct FinishedRun {
   std::string standard_error;
 };
 
+// Where standard input and output go instead of the pipes of a run.
+struct Redirections {
+  const char* stdin_path = nullptr;   // a file to read instead of the input given
+  const char* stdout_path = nullptr;  // a file to write ("/dev/full", say) instead of capturing
+  bool close_stdout = false;          // no standard output at all
+};
+
 // Runs the program with `input` on standard input and no controlling terminal.
-// With stdout_path, standard output goes to that file ("/dev/full", say) instead
-// of being captured; with close_stdout it is closed.
-FinishedRun run_without_terminal(std::string_view input, const char* stdout_path = nullptr,
-                                 bool close_stdout = false);
+FinishedRun run_without_terminal(std::string_view input, Redirections redirections = {});
 
 // A program running with a pseudo-terminal as its controlling terminal.
 struct TerminalRun {

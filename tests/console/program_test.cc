@@ -238,10 +238,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WithoutTerminalTest, AFailedWriteIsReported) {
   for (const bool closed : {false, true}) {
-    const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", "/dev/full", closed);
+    Redirections redirections;
+    redirections.stdout_path = "/dev/full";
+    redirections.close_stdout = closed;
+    const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", redirections);
     EXPECT_TRUE(exited_with(run.status, 1)) << (closed ? "closed" : "full");
     EXPECT_EQ(run.standard_error, "Errore: scrittura sull'output standard non riuscita.\n");
   }
+}
+
+TEST(WithoutTerminalTest, AFailedReadIsReported) {
+  Redirections redirections;
+  redirections.stdin_path = "/";  // a folder: reading it fails
+  const FinishedRun run = run_without_terminal("", redirections);
+  EXPECT_TRUE(exited_with(run.status, 1));
+  EXPECT_EQ(run.standard_output, kPrompt + "\n");
+  EXPECT_EQ(run.standard_error,
+            "Errore: lettura dell'input non riuscita (numeratore della prima frazione).\n");
 }
 
 // The shown sum, read back, equals the exact rational sum of the three
