@@ -104,9 +104,10 @@ Parameters parse_parameters(std::string_view text) {
   return parameters;
 }
 
-// Plain, or with an xterm modifier: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta, ...).
-bool has_modifier_form(const Parameters& parameters, std::size_t count) {
-  return parameters.count <= count && parameters.modifier() <= 255;
+// At most the key's number and an xterm modifier, 1 + (1 Shift, 2 Alt, 4 Ctrl,
+// 8 Meta, ...).
+bool has_modifier_form(const Parameters& parameters) {
+  return parameters.count <= 2 && parameters.modifier() <= 255;
 }
 
 // The numbers of ESC [ n ~: Home, Insert, Delete, End, Page Up, Page Down,
@@ -138,7 +139,7 @@ KeyDecoding lookup_csi(const Parameters& parameters, unsigned char final_byte,
   switch (final_byte) {
     case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'H':
     case 'P': case 'Q': case 'R': case 'S': case 'Z':
-      if (parameters.first() == 1 && has_modifier_form(parameters, 2)) return key(0, length);
+      if (parameters.first() == 1 && has_modifier_form(parameters)) return key(0, length);
       return skip(length);
     case 'a': case 'b': case 'c': case 'd':
       return parameters.count == 0 ? key(0, length) : skip(length);
@@ -148,12 +149,12 @@ KeyDecoding lookup_csi(const Parameters& parameters, unsigned char final_byte,
       }
       [[fallthrough]];
     case '^': case '$': case '@':
-      if (is_tilde_key(parameters.first()) && has_modifier_form(parameters, 2)) {
+      if (is_tilde_key(parameters.first()) && has_modifier_form(parameters)) {
         return key(0, length);
       }
       return skip(length);
     case 'u':
-      if (parameters.count >= 1 && parameters.values[0] > 0 && has_modifier_form(parameters, 2)) {
+      if (parameters.count >= 1 && parameters.values[0] > 0 && has_modifier_form(parameters)) {
         return key(character_code(static_cast<std::uint32_t>(parameters.values[0])), length);
       }
       return skip(length);
@@ -166,7 +167,7 @@ KeyDecoding lookup_csi(const Parameters& parameters, unsigned char final_byte,
 // and the keypad in application mode (Enter, Tab, '=' and j-y).
 KeyDecoding lookup_ss3(const Parameters& parameters, unsigned char final_byte,
                        std::size_t length) {
-  if (!parameters.valid || !has_modifier_form(parameters, 2)) return skip(length);
+  if (!parameters.valid || !has_modifier_form(parameters)) return skip(length);
   switch (final_byte) {
     case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'H':
     case 'P': case 'Q': case 'R': case 'S':

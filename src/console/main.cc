@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -17,9 +18,13 @@ namespace {
 
 constexpr int kRefused = 1;
 
-// Writes a text to standard output and flushes it; false when that failed.
-bool write_text(const char* text) {
-  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+// Writes to standard output as printf does and flushes it; false when that failed.
+[[gnu::format(printf, 1, 2)]] bool write_out(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int written = std::vprintf(format, arguments);
+  va_end(arguments);
+  return written >= 0 && std::fflush(stdout) == 0;
 }
 
 int refuse(const std::string& message) {
@@ -33,7 +38,7 @@ int refuse_failed_write() {
 
 // Writes "numerator / denominator", no line end; false when the write failed.
 bool write_fraction(std::int32_t numerator, std::int32_t denominator) {
-  return std::printf("%d / %d", numerator, denominator) >= 0 && std::fflush(stdout) == 0;
+  return write_out("%d / %d", numerator, denominator);
 }
 
 }  // namespace
@@ -45,7 +50,7 @@ int main() {
   // as an error rather than as the end of the input.
   std::ios::sync_with_stdio(false);
 
-  if (!write_text("Fornisci 3 frazioni da sommare (num  den):\n")) return refuse_failed_write();
+  if (!write_out("Fornisci 3 frazioni da sommare (num  den):\n")) return refuse_failed_write();
 
   const FractionInput input = read_fractions(std::cin);
   if (const auto* error = std::get_if<InputError>(&input)) return refuse(describe(*error));
@@ -56,8 +61,8 @@ int main() {
   if (const auto* error = std::get_if<SumError>(&outcome)) return refuse(describe(*error));
   const auto& sum = std::get<SumOverCommonDenominator>(outcome);
 
-  if (std::printf("L' m.c.m. delle frazioni e': %d\n", sum.common_denominator) < 0 ||
-      std::fflush(stdout) != 0 || !write_text("La frazione risultante e':  ") ||
+  if (!write_out("L' m.c.m. delle frazioni e': %d\n", sum.common_denominator) ||
+      !write_out("La frazione risultante e':  ") ||
       !write_fraction(sum.numerator, sum.common_denominator)) {
     return refuse_failed_write();
   }
