@@ -2,6 +2,7 @@
 #   make run                  build the optimised program and start it
 #   make test                 build and run the whole test suite
 #   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
+#   make stress               the suite ten times, all at once, on two busy processors
 #   make bench                compare the trial-division loops with plain ones
 #   make fuzz                 run the key decoder's fuzzer (needs clang)
 #   make install              install under PREFIX (default /usr/local); DESTDIR honoured
@@ -23,7 +24,7 @@ endif
 PROGRAM := $(BUILD_DIR)/src/console/somma-frazioni
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build run test bench fuzz install package clean
+.PHONY: all configure build run test stress bench fuzz install package clean
 
 all: build
 
@@ -39,6 +40,9 @@ run: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+stress: build
+	bash tests/stress.sh $(BUILD_DIR)
 
 bench: build
 	$(BUILD_DIR)/bench/loops_bench

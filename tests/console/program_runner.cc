@@ -31,7 +31,27 @@ void open_standard_streams() {
   }
 }
 
-[[noreturn]] void exec_program() {
+// The program starts as a shell would start it, not with what the tests were
+// started with: under `nohup make test` or `make test &` the tests themselves
+// run with SIGHUP, or SIGINT and SIGQUIT, ignored, and exec passes ignored
+// signals and the blocked mask on.
+void give_signals_their_defaults(bool ending_signals_ignored) {
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    const bool ignored = ending_signals_ignored &&
+                         (signal_number == SIGTERM || signal_number == SIGHUP ||
+                          signal_number == SIGINT || signal_number == SIGQUIT);
+    action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+    sigaction(signal_number, &action, nullptr);  // fails, harmlessly, for SIGKILL and SIGSTOP
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void exec_program(bool ending_signals_ignored = false) {
+  give_signals_their_defaults(ending_signals_ignored);
   execl(SOMMA_PROGRAM, SOMMA_PROGRAM, static_cast<char*>(nullptr));
   _exit(127);
 }
@@ -47,10 +67,12 @@ bool read_available(int fd, std::string& into, int timeout_ms) {
   return true;
 }
 
+// Writes all of bytes, or as much as the reader takes before it goes away.
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EPIPE) return;  // the program ended before reading it all
     if (written < 0) fail("write");
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -60,6 +82,9 @@ void write_all(int fd, std::string_view bytes) {
 
 FinishedRun run_without_terminal(std::string_view input, Redirections redirections) {
   open_standard_streams();
+  // A program that ends before reading its input (its first write failed, say)
+  // closes the pipe: that must be an error from write, not the tests' death.
+  signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) fail("pipe");
   const pid_t pid = fork();
@@ -113,10 +138,12 @@ FinishedRun run_without_terminal(std::string_view input, Redirections redirectio
   return run;
 }
 
-TerminalRun start_on_terminal(const char* stdin_path) {
+TerminalRun start_on_terminal(TerminalStart how) {
   open_standard_streams();
   TerminalRun run;
   if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  // Before the program starts: it may reach raw mode before the parent runs again.
+  run.mode_before = terminal_mode(run);
   run.pid = fork();
   if (run.pid < 0) fail("fork");
   if (run.pid == 0) {
@@ -125,14 +152,14 @@ TerminalRun start_on_terminal(const char* stdin_path) {
     dup2(run.slave, STDIN_FILENO);
     dup2(run.slave, STDOUT_FILENO);
     dup2(run.slave, STDERR_FILENO);
-    if (stdin_path != nullptr) {
-      const int fd = open(stdin_path, O_RDONLY);
+    if (how.stdin_path != nullptr) {
+      const int fd = open(how.stdin_path, O_RDONLY);
       dup2(fd, STDIN_FILENO);
       close(fd);
     }
     close(run.master);
     close(run.slave);
-    exec_program();
+    exec_program(how.ending_signals_ignored);
   }
   return run;
 }
@@ -177,15 +204,27 @@ int wait_for_exit(TerminalRun& run) {
     read_available(run.master, run.output, 10);
   }
   run.pid = -1;
-  // The program has ended, so all it wrote is already in the terminal.
-  while (read_available(run.master, run.output, 0)) {
-  }
+  // What the program wrote may still be on its way to the master side: the
+  // terminal passes output on asynchronously, but in order, so once a marker
+  // written now comes out, all of it has.
+  constexpr std::string_view kMarker = "\x01end of run\x02";
+  write_all(run.slave, kMarker);
+  if (!wait_for_output(run, kMarker)) fail("the terminal's output did not come through");
+  run.output.erase(run.output.rfind(kMarker), kMarker.size());
   return status;
 }
 
 std::size_t unread_input(const TerminalRun& run) {
+  // In line mode the terminal counts only whole lines, and a key typed after
+  // the program gave the mode back stands alone: count in raw mode.
+  const termios mode = terminal_mode(run);
+  termios raw = mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  if (tcsetattr(run.slave, TCSANOW, &raw) != 0) fail("tcsetattr");
   int count = 0;
-  if (ioctl(run.slave, FIONREAD, &count) != 0) fail("FIONREAD");
+  const int counted = ioctl(run.slave, FIONREAD, &count);
+  if (tcsetattr(run.slave, TCSANOW, &mode) != 0) fail("tcsetattr");
+  if (counted != 0) fail("FIONREAD");
   return static_cast<std::size_t>(count);
 }
 

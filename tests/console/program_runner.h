@@ -32,12 +32,20 @@ struct TerminalRun {
   int master = -1;
   int slave = -1;  // kept open here too: the terminal outlives the program
   pid_t pid = -1;
-  std::string output;  // what has come out of the terminal so far
+  termios mode_before{};  // the terminal's mode, taken before the program started
+  std::string output;     // what has come out of the terminal so far
+};
+
+// How a run on a terminal starts.
+struct TerminalStart {
+  const char* stdin_path = nullptr;  // standard input from this file instead of the terminal
+  bool ending_signals_ignored = false;  // SIGTERM, SIGHUP, SIGINT and SIGQUIT start ignored
 };
 
 // Starts the program on a new pseudo-terminal, in its default (cooked) mode.
-// Standard input is the terminal, or the file at stdin_path.
-TerminalRun start_on_terminal(const char* stdin_path = nullptr);
+// Every signal starts with its default action, unblocked, whatever the tests
+// themselves were started with, unless `ending_signals_ignored`.
+TerminalRun start_on_terminal(TerminalStart how = {});
 
 // Writes bytes to the terminal as if they were typed.
 void type(const TerminalRun& run, std::string_view bytes);
@@ -52,11 +60,12 @@ bool wait_for_raw_mode(const TerminalRun& run);
 // The terminal's current mode.
 termios terminal_mode(const TerminalRun& run);
 
-// Waits for the program to end and reads the rest of its output; returns the
-// status as waitpid gives it.
+// Waits for the program to end and reads all that it wrote; returns the status
+// as waitpid gives it.
 int wait_for_exit(TerminalRun& run);
 
-// How many bytes wait in the terminal's input, unread.
+// How many bytes wait in the terminal's input, unread, whole lines or not.
+// A partial line counts too, and stands as an ended line afterwards.
 std::size_t unread_input(const TerminalRun& run);
 
 // Closes the terminal; ends the program first if it still runs.

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "program_runner.h"
 
@@ -42,9 +46,14 @@ testing::AssertionResult exited_with(int status, int code) {
 class InputFile {
  public:
   explicit InputFile(const std::string& contents) {
-    char name[] = "/tmp/somma-frazioni-input-XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
+    const char* folder = std::getenv("TMPDIR");
+    path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+            "/somma-frazioni-input-XXXXXX";
+    const int fd = mkstemp(path_.data());
+    if (fd < 0) {
+      ADD_FAILURE() << "could not create " << path_;
+      return;
+    }
     if (write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
       ADD_FAILURE() << "could not write " << path_;
     }
@@ -63,11 +72,19 @@ class TerminalTest : public testing::Test {
  protected:
   void TearDown() override { finish(run_); }
 
-  // Starts the program and waits for its prompt; remembers the terminal's mode.
-  void start(const char* stdin_path = nullptr) {
-    run_ = start_on_terminal(stdin_path);
-    mode_before_ = terminal_mode(run_);
+  // Starts the program and waits for its prompt.
+  void start(TerminalStart how = {}) {
+    run_ = start_on_terminal(how);
     ASSERT_TRUE(wait_for_output(run_, on_terminal(kPrompt + "\n")));
+  }
+
+  // Starts the program with the six values from a file, and waits for the key
+  // wait to begin.
+  void start_waiting_for_key(TerminalStart how = {}) {
+    const InputFile input("1 2 1 3 1 6\n");
+    how.stdin_path = input.path();
+    start(how);
+    ASSERT_TRUE(wait_for_raw_mode(run_));
   }
 
   // Presses a key once the program waits for one; returns the exit status.
@@ -77,10 +94,9 @@ class TerminalTest : public testing::Test {
     return wait_for_exit(run_);
   }
 
-  bool mode_given_back() const { return same_mode(terminal_mode(run_), mode_before_); }
+  bool mode_given_back() const { return same_mode(terminal_mode(run_), run_.mode_before); }
 
   TerminalRun run_;
-  termios mode_before_{};
 };
 
 // ---- the dialogue -----------------------------------------------------------
@@ -103,7 +119,7 @@ TEST_F(TerminalTest, ValuesTypedOnePerLine) {
 
 TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
   const InputFile input("1 -7 1 3 1 1");  // no final line end
-  start(input.path());
+  start({input.path()});
   EXPECT_TRUE(wait_for_output(run_, "25 / 21"));
   EXPECT_TRUE(exited_with(press("q"), 'q'));
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(21, 25)));
@@ -119,9 +135,7 @@ TEST_F(TerminalTest, AKeyTypedAheadEndsTheWaitAtOnce) {
 }
 
 TEST_F(TerminalTest, OnlyTheFirstOfTheKeysTypedAheadIsTaken) {
-  const InputFile input("1 4 1 4 1 2\n");
-  start(input.path());
-  ASSERT_TRUE(wait_for_raw_mode(run_));
+  start_waiting_for_key();
   type(run_, "xy");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 'x'));
   EXPECT_EQ(unread_input(run_), 1u);  // the y, left for whatever reads next
@@ -157,8 +171,7 @@ struct KeyCase {
 class KeyTest : public TerminalTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTest, ExitsWithTheKeysCodeAndLeavesNoByteOfIt) {
-  const InputFile input("1 2 1 3 1 6\n");
-  start(input.path());
+  start_waiting_for_key();
   EXPECT_TRUE(exited_with(press(GetParam().bytes), GetParam().exit_status));
   EXPECT_EQ(unread_input(run_), 0u);
   EXPECT_TRUE(mode_given_back());
@@ -178,9 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SignalTest : public TerminalTest, public testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
-  const InputFile input("1 2 1 3 1 6\n");
-  start(input.path());
-  ASSERT_TRUE(wait_for_raw_mode(run_));
+  start_waiting_for_key();
   kill(run_.pid, GetParam());
   const int status = wait_for_exit(run_);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -190,6 +201,45 @@ TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// Started with them ignored, as by nohup or as a background job of sh, the
+// program keeps them ignored while it waits: they neither end it nor its wait.
+TEST_F(TerminalTest, SignalsStartedIgnoredStayIgnoredDuringTheWait) {
+  TerminalStart how;
+  how.ending_signals_ignored = true;
+  start_waiting_for_key(how);
+  // A signal that is not ignored would be pending once kill returns, and
+  // would end the program before it reads the key.
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) kill(run_.pid, signal_number);
+  type(run_, "s");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 's'));
+  EXPECT_TRUE(mode_given_back());
+}
+
+// ---- the pause that a key's sequence may take -----------------------------
+
+// A terminal on a slow link may deliver a key's bytes in pieces: a gap far
+// below the pause still makes one key, and the byte after a lone Esc that
+// comes far beyond it is a key of its own.
+TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
+  start_waiting_for_key();
+  type(run_, "\x1b[1;");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  type(run_, "5C");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 0));
+  EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_TRUE(mode_given_back());
+}
+
+TEST_F(TerminalTest, EscThenALetterLongAfterIsEscAlone) {
+  start_waiting_for_key();
+  type(run_, "\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type(run_, "a");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 27));
+  EXPECT_EQ(unread_input(run_), 1u);  // the a, left for whatever reads next
+  EXPECT_TRUE(mode_given_back());
+}
 
 // ---- without a terminal -----------------------------------------------------
 
@@ -274,8 +324,8 @@ TEST(WithoutTerminalTest, ShownSumsAreExact) {
     std::int64_t shown_l = 0, shown_n = 0, shown_l_again = 0;
     ASSERT_EQ(std::sscanf(run.standard_output.c_str(),
                           "Fornisci 3 frazioni da sommare (num  den):\n"
-                          "L' m.c.m. delle frazioni e': %ld\n"
-                          "La frazione risultante e':  %ld / %ld",
+                          "L' m.c.m. delle frazioni e': %" SCNd64 "\n"
+                          "La frazione risultante e':  %" SCNd64 " / %" SCNd64,
                           &shown_l, &shown_n, &shown_l_again),
               3)
         << typed.str() << run.standard_output;

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         SumCase{"PartialSumLeavesTheRange", {{{INT_MIN, 1}, {-1, 1}, {1, 1}}}, 1, INT_MIN},
         SumCase{"PartialSumAboveTheRange", {{{INT_MAX, 1}, {INT_MAX, 1}, {-INT_MAX, 1}}}, 1,
                 INT_MAX},
-        SumCase{"MinusOneDenominator", {{{5, -1}, {1, 3}, {0, 1}}}, 3, -14}),
+        SumCase{"MinusOneDenominator", {{{5, -1}, {1, 3}, {0, 1}}}, 3, -14},
+        SumCase{"CommonDenominatorAtTheTop", {{{1, INT_MAX}, {0, 1}, {0, 1}}}, INT_MAX, 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct RefusalCase {
@@ -67,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NumeratorBelowTheRange", {{{INT_MIN, 1}, {-1, 1}, {0, 1}}},
                     SumError::numerator_out_of_range},
         RefusalCase{"LargeScaleTimesLargeNumerator", {{{INT_MIN, 3}, {INT_MIN, 5}, {0, 1}}},
-                    SumError::numerator_out_of_range}),
+                    SumError::numerator_out_of_range},
+        // Each scaled numerator wraps in 32 bits to -2, and -2 - 2 + 1 would fit.
+        RefusalCase{"ScaledNumeratorsWouldWrapIntoTheRange",
+                    {{{INT_MAX, 1}, {INT_MAX, 1}, {1, 2}}}, SumError::numerator_out_of_range}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DescribeSumErrorTest, SaysWhatDoesNotFit) {

@@ -3,13 +3,21 @@
 # its manual page are where they belong, and that the page renders cleanly.
 set -euo pipefail
 build_dir=$1
+
+fail() { echo "install test: $*" >&2; exit 1; }
+# Each tool this test needs, and the Debian package that has it.
+for tool_and_package in groff:groff-base man:man-db zcat:gzip setsid:util-linux; do
+  tool=${tool_and_package%%:*}
+  command -v "$tool" >/dev/null ||
+    fail "needs $tool, which is not installed (apt-get install ${tool_and_package#*:})"
+done
+
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build_dir" --prefix "$prefix/usr" >/dev/null
 DESTDIR="$prefix/staged" cmake --install "$build_dir" --prefix /opt/sf >/dev/null
 
-fail() { echo "install test: $*" >&2; exit 1; }
 program=$prefix/usr/bin/somma-frazioni
 page=$prefix/usr/share/man/man1/somma-frazioni.1.gz
 [[ -x $program ]] || fail "no program at $program"
