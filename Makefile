@@ -5,8 +5,9 @@
 #   make stress               the suite ten times, all at once, on two busy processors
 #   make bench                compare the trial-division loops with plain ones
 #   make fuzz                 run the key decoder's fuzzer (needs clang)
-#   make install              install under PREFIX (default /usr/local); DESTDIR honoured
-#   make package              build the Debian package
+#   make install              install what `make build` built, under PREFIX
+#                             (default /usr/local); DESTDIR honoured
+#   make package              build the Debian package into build/package/
 
 PREFIX ?= /usr/local
 SANITIZE ?= 0
@@ -22,7 +23,16 @@ BUILD_DIR := build/release
 CONFIGURATION := -DCMAKE_BUILD_TYPE=Release
 endif
 PROGRAM := $(BUILD_DIR)/src/console/somma-frazioni
+PACKAGE_DIR := build/package
 MAKEFLAGS += --no-print-directory
+
+# $(call require,CHECK,WHAT,PACKAGES): stops with one line that names the
+# Debian packages to install when the shell command CHECK fails.
+require = @$(1) >/dev/null 2>&1 || { echo "make $@ needs $(2): sudo apt-get install $(3)" >&2; exit 1; }
+has_command = command -v $(1)
+has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
+links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
+  clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
 
 .PHONY: all configure build run test stress bench fuzz install package clean
 
@@ -38,16 +48,22 @@ run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target somma-frazioni >/dev/null
 	@status=0; $(PROGRAM) || status=$$?; printf '\n[exit status %s]\n' "$$status"
 
-test: build
+test:
+	$(call require,$(call has_header,gtest/gtest.h),GoogleTest,libgtest-dev)
+	@$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-stress: build
+stress: test
 	bash tests/stress.sh $(BUILD_DIR)
 
-bench: build
+bench:
+	$(call require,$(call has_header,benchmark/benchmark.h),Google Benchmark,libbenchmark-dev)
+	@$(MAKE) build
 	$(BUILD_DIR)/bench/loops_bench
 
 fuzz:
+	$(call require,$(call has_command,clang++),clang,clang libclang-rt-14-dev)
+	$(call require,$(links_fuzzer),libFuzzer,libclang-rt-14-dev)
 	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOMMA_FUZZ=ON \
 	  -DSOMMA_TESTS=OFF -DSOMMA_BENCHMARKS=OFF >/dev/null
 	cmake --build build/fuzz -j $(JOBS) --target key_decoder_fuzz
@@ -55,11 +71,21 @@ fuzz:
 	build/fuzz/fuzz/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
 	  build/fuzz/corpus fuzz/seeds
 
-install: build
+# Installs what is built and builds nothing, so that `sudo make install`
+# leaves no file of root's in build/.
+install:
+	@test -x $(PROGRAM) || { echo "make install: nothing is built yet; run make build first" >&2; exit 1; }
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# Built the Debian way, from a copy of the tree, so that nothing of the
+# package build lands in the tree itself or beside it.
+package:
+	$(call require,$(call has_command,dpkg-buildpackage),dpkg-buildpackage,dpkg-dev debhelper)
+	$(call require,$(call has_command,dh),debhelper,debhelper)
+	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/source
+	tar -c --exclude=./build --exclude=./.git . | tar -x -C $(PACKAGE_DIR)/source
+	cd $(PACKAGE_DIR)/source && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@ls $(PACKAGE_DIR)/*.deb
 
 clean:
 	rm -rf build

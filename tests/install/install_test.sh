@@ -25,7 +25,7 @@ page=$prefix/usr/share/man/man1/somma-frazioni.1.gz
 [[ -x $prefix/staged/opt/sf/bin/somma-frazioni ]] || fail "DESTDIR not honoured"
 
 # The installed program runs: without a terminal it shows the sum and exits 255.
-output=$(printf '1 2 1 3 1 6\n' | setsid "$program" || true)
+output=$(printf '1 2 1 3 1 6\n' | setsid -w "$program" || true)
 [[ $output == *"La frazione risultante e':  6 / 6" ]] || fail "installed program gave: $output"
 
 warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
