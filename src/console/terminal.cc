@@ -119,27 +119,39 @@ Arrival read_byte(int fd, int timeout_ms, unsigned char& byte) {
 std::int32_t read_key(int fd) {
   std::array<char, kLongestKeySequence> pending;
   std::size_t count = 0;
+  const auto read_more = [&](int timeout_ms) {
+    unsigned char byte;
+    const Arrival arrival = read_byte(fd, timeout_ms, byte);
+    if (arrival == Arrival::byte) pending[count++] = static_cast<char>(byte);
+    return arrival;
+  };
+  const auto drop = [&](std::size_t length) {
+    std::copy(pending.begin() + length, pending.begin() + count, pending.begin());
+    count -= length;
+  };
+
+  bool in_paste = false;
   for (;;) {
-    if (count == 0) {
-      unsigned char byte;
-      if (read_byte(fd, -1, byte) != Arrival::byte) return -1;
-      pending[count++] = static_cast<char>(byte);
+    if (count == 0 && read_more(-1) != Arrival::byte) return -1;
+    if (in_paste) {
+      // A paste of any length passes through a few bytes at a time.
+      const PasteSkip pasted = skip_paste({pending.data(), count});
+      drop(pasted.length);
+      in_paste = !pasted.ended;
+      if (in_paste && count > 0 && read_more(-1) != Arrival::byte) return -1;
+      continue;
     }
     KeyDecoding decoding = decode_key({pending.data(), count}, true);
     if (decoding.status == KeyDecoding::Status::incomplete) {
-      unsigned char byte;
-      const Arrival arrival = read_byte(fd, kSequencePauseMs, byte);
+      const Arrival arrival = read_more(kSequencePauseMs);
       if (arrival == Arrival::failure) return -1;
-      if (arrival == Arrival::byte) {
-        pending[count++] = static_cast<char>(byte);
-        continue;
-      }
+      if (arrival == Arrival::byte) continue;
       decoding = decode_key({pending.data(), count}, false);
     }
     if (decoding.status == KeyDecoding::Status::key) return decoding.code;
     // Not a key: drop its bytes and decode what follows them.
-    std::copy(pending.begin() + decoding.length, pending.begin() + count, pending.begin());
-    count -= decoding.length;
+    drop(decoding.length);
+    in_paste = decoding.status == KeyDecoding::Status::paste;
   }
 }
 

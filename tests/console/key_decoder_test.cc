@@ -41,6 +41,11 @@ DecodeCase after_pause(const char* name, std::string bytes, std::int32_t code,
   return {name, std::move(bytes), false, Status::key, code, length};
 }
 
+DecodeCase pastes(const char* name, std::string bytes) {
+  const std::size_t length = bytes.size();
+  return {name, std::move(bytes), true, Status::paste, 0, length};
+}
+
 class DecodeKeyTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeKeyTest, Decodes) {
@@ -99,69 +104,182 @@ INSTANTIATE_TEST_SUITE_P(
                     skips("CutShortAfterPause", "\x1b[1;5", 5, false)),
     name_of);
 
+// Whatever its numbers and letters, a complete control sequence is a key
+// without a character.
 INSTANTIATE_TEST_SUITE_P(
-    KeysWithoutACharacter, DecodeKeyTest,
+    EveryControlSequenceIsAKey, DecodeKeyTest,
     testing::Values(whole("Up", "\x1b[A", 0), whole("Down", "\x1b[B", 0),
                     whole("Right", "\x1b[C", 0), whole("Left", "\x1b[D", 0),
                     whole("UpApplicationMode", "\x1bOA", 0),
                     whole("CtrlRight", "\x1b[1;5C", 0), whole("ShiftUp", "\x1b[1;2A", 0),
                     whole("HomeXterm", "\x1b[H", 0), whole("EndXterm", "\x1b[F", 0),
                     whole("HomeApplicationMode", "\x1bOH", 0), whole("EndVt", "\x1b[4~", 0),
-                    whole("HomeVt", "\x1b[1~", 0), whole("HomeRxvt", "\x1b[7~", 0),
-                    whole("CtrlEnd", "\x1b[1;5F", 0), whole("Insert", "\x1b[2~", 0),
-                    whole("Delete", "\x1b[3~", 0), whole("ShiftDelete", "\x1b[3;2~", 0),
-                    whole("PageUp", "\x1b[5~", 0), whole("CtrlPageDown", "\x1b[6;5~", 0),
-                    whole("F1", "\x1bOP", 0), whole("F4", "\x1bOS", 0),
-                    whole("ShiftF1", "\x1b[1;2P", 0), whole("F1Vt", "\x1b[11~", 0),
+                    whole("Insert", "\x1b[2~", 0), whole("ShiftDelete", "\x1b[3;2~", 0),
+                    whole("CtrlPageDown", "\x1b[6;5~", 0), whole("F1", "\x1bOP", 0),
+                    whole("ShiftF1", "\x1b[1;2P", 0), whole("F5", "\x1b[15~", 0),
+                    whole("AltF12", "\x1b[24;3~", 0), whole("ShiftTab", "\x1b[Z", 0),
+                    whole("Begin", "\x1b[E", 0),
+                    // Tilde keys of any number, and other terminals' final bytes:
+                    whole("TildeNine", "\x1b[9~", 0), whole("TildeThirtyFive", "\x1b[35~", 0),
+                    whole("TildeSixtyThree", "\x1b[63~", 0), whole("SunKey", "\x1b[224z", 0),
+                    whole("AixtermKey", "\x1b[001q", 0),
+                    whole("LinuxConsoleKeypadFive", "\x1b[G", 0),
+                    whole("ConsoleF2", "\x1b[N", 0), whole("ConsoleF12", "\x1b[X", 0),
+                    whole("ConsoleBeyondF12", "\x1b[Y", 0),
+                    after_pause("ConsoleF1AfterPause", "\x1b[M", 0, 3),
+                    waits("ConsoleF1OrMouse", "\x1b[M"),
                     whole("F1LinuxConsole", "\x1b[[A", 0), whole("F5LinuxConsole", "\x1b[[E", 0),
-                    whole("F5", "\x1b[15~", 0), whole("CtrlF5", "\x1b[15;5~", 0),
-                    whole("F10", "\x1b[21~", 0), whole("F12", "\x1b[24~", 0),
-                    whole("AltF12", "\x1b[24;3~", 0), whole("ShiftF8Vt", "\x1b[34~", 0),
-                    whole("ShiftTab", "\x1b[Z", 0), whole("CtrlInsertRxvt", "\x1b[2^", 0),
-                    whole("ShiftUpRxvt", "\x1b[a", 0), whole("CtrlUpRxvt", "\x1bOa", 0),
-                    whole("Begin", "\x1b[E", 0)),
+                    whole("LinuxConsoleOther", "\x1b[[Z", 0),
+                    waits("LinuxConsoleSplit", "\x1b[["),
+                    after_pause("ConsoleF42AfterPause", "\x1b[[", 0, 3),
+                    // xterm's optional modes, intermediate bytes, private markers:
+                    whole("CursorKeyWithCount", "\x1b[2A", 0),
+                    whole("PrivateMarker", "\x1b[>1;2A", 0),
+                    whole("DeviceReportShape", "\x1b[?1;2c", 0),
+                    whole("Intermediate", "\x1b[ A", 0), whole("IntermediateAfterNumber", "\x1b[1 q", 0),
+                    whole("ManyParameters", "\x1b[1;2;3;4;5;6~", 0),
+                    whole("UnknownFinal", "\x1b[99x", 0), whole("Ss3Other", "\x1bOz", 0),
+                    whole("Ss3WithModifier", "\x1bO5C", 0),
+                    key("FollowedByAKey", "\x1b[99xq", 0, 5)),
+    name_of);
+
+// rxvt's Shift, Ctrl and Ctrl+Shift keys end in $, ^ and @; its Shift and
+// Ctrl arrows in a lower-case letter.
+INSTANTIATE_TEST_SUITE_P(
+    Rxvt, DecodeKeyTest,
+    testing::Values(whole("ShiftInsert", "\x1b[2$", 0), whole("CtrlHome", "\x1b[7^", 0),
+                    whole("CtrlShiftEnd", "\x1b[8@", 0), whole("ShiftF11", "\x1b[23$", 0),
+                    whole("ShiftUp", "\x1b[a", 0), whole("CtrlUp", "\x1bOa", 0),
+                    waits("SplitBeforeDollar", "\x1b[2")),
+    name_of);
+
+// A terminal in 8-bit mode sends CSI and SS3 as the single bytes 0x9B and
+// 0x8F; neither starts a UTF-8 character.
+INSTANTIATE_TEST_SUITE_P(
+    EightBitForms, DecodeKeyTest,
+    testing::Values(whole("Up", "\x9b" "A", 0), whole("F5", "\x9b" "15~", 0),
+                    whole("CtrlRight", "\x9b" "1;5C", 0), whole("F1", "\x8f" "P", 0),
+                    whole("KeypadEnter", "\x8f" "M", 13), whole("ShiftA", "\x9b" "97;2u", 'A'),
+                    waits("CsiAlone", "\x9b"), waits("Ss3Alone", "\x8f"),
+                    after_pause("CsiAloneAfterPause", "\x9b", -101, 1),
+                    pastes("PasteStart", "\x9b" "200~"),
+                    skips("MouseReport", "\x9b" "M !!", 5)),
     name_of);
 
 INSTANTIATE_TEST_SUITE_P(
-    KeysWithAPlainCode, DecodeKeyTest,
-    testing::Values(whole("KeypadEnter", "\x1bOM", 13), whole("KeypadStar", "\x1bOj", '*'),
-                    whole("KeypadZero", "\x1bOp", '0'), whole("KeypadNine", "\x1bOy", '9'),
-                    whole("KeypadEquals", "\x1bOX", '='),
-                    whole("ModifyOtherKeysCtrlEnter", "\x1b[27;5;13~", 13),
-                    whole("CsiUCtrlA", "\x1b[97;5u", 'a'),
-                    whole("CsiUAbove255", "\x1b[8364u", '?')),
+    KeypadInApplicationMode, DecodeKeyTest,
+    testing::Values(whole("Enter", "\x1bOM", 13), whole("Star", "\x1bOj", '*'),
+                    whole("Zero", "\x1bOp", '0'), whole("Nine", "\x1bOy", '9'),
+                    whole("Equals", "\x1bOX", '='), whole("Tab", "\x1bOI", '\t')),
     name_of);
 
+// ESC [ c ; m u (fixterms, kitty) and ESC [ 27 ; m ; c ~ (xterm's
+// modifyOtherKeys): the character that c makes with the modifiers m - 1
+// (1 Shift, 2 Alt, 4 Ctrl).
+INSTANTIATE_TEST_SUITE_P(
+    FormsThatCarryACharacter, DecodeKeyTest,
+    testing::Values(whole("Letter", "\x1b[97u", 'a'), whole("ShiftLetter", "\x1b[97;2u", 'A'),
+                    whole("CtrlLetter", "\x1b[97;5u", 1), whole("CtrlShiftLetter", "\x1b[97;6u", 1),
+                    whole("AltLetter", "\x1b[97;3u", 'a'), whole("CtrlAltLetter", "\x1b[97;7u", 1),
+                    whole("CtrlCapital", "\x1b[65;5u", 1),
+                    whole("CtrlBracket", "\x1b[91;5u", 27), whole("CtrlAt", "\x1b[64;5u", 0),
+                    whole("CtrlUnderscore", "\x1b[95;5u", 31),
+                    whole("CtrlDigitUnchanged", "\x1b[49;5u", '1'),
+                    whole("ShiftedCodeReported", "\x1b[49:33;2u", '!'),
+                    whole("ShiftedAndBaseReported", "\x1b[97:65:97;2u", 'A'),
+                    whole("Enter", "\x1b[13u", 13), whole("CtrlEnter", "\x1b[13;5u", 13),
+                    whole("Tab", "\x1b[9u", 9), whole("ShiftTab", "\x1b[9;2u", 0),
+                    whole("Backspace", "\x1b[127u", 127), whole("Esc", "\x1b[27u", 27),
+                    whole("KeyRepeat", "\x1b[97;1:2u", 'a'),
+                    whole("PrivateUseKey", "\x1b[57399u", 0),
+                    whole("AccentedE", "\x1b[232u", -24), whole("Euro", "\x1b[8364u", '?'),
+                    whole("ModifyOtherKeysCtrlLetter", "\x1b[27;5;97~", 1),
+                    whole("ModifyOtherKeysShiftLetter", "\x1b[27;2;97~", 'A'),
+                    whole("ModifyOtherKeysCtrlEnter", "\x1b[27;5;13~", 13),
+                    whole("ModifyOtherKeysShiftTab", "\x1b[27;2;9~", 0)),
+    name_of);
+
+// What a terminal sends of its own accord is skipped whole, and so is a
+// sequence that breaks off; the byte that breaks it starts the next key.
 INSTANTIATE_TEST_SUITE_P(
     NotKeys, DecodeKeyTest,
-    testing::Values(skips("UnknownFinal", "\x1b[99x", 5), skips("UnknownTilde", "\x1b[99~", 5),
-                    skips("UnknownFollowedByKey", "\x1b[99xq", 5),
-                    skips("CursorUpFive", "\x1b[5A", 4),
-                    skips("PrivateMarker", "\x1b[?1;2c", 7),  // a device report
-                    skips("FocusIn", "\x1b[I", 3),
-                    skips("Intermediate", "\x1b[1 q", 5),
-                    skips("TooManyParameters", "\x1b[1;2;3;4;5~", 12),
-                    skips("Ss3Unknown", "\x1bOz", 3),
-                    skips("LinuxConsoleUnknown", "\x1b[[Z", 4),
-                    skips("MouseReport", "\x1b[M !!q", 6),
-                    waits("MouseReportSplit", "\x1b[M !"),
-                    skips("BrokenByControl", "\x1b[1\x03", 3),   // Ctrl+C starts the next key
+    testing::Values(skips("MouseReportX10", "\x1b[M !!q", 6),
+                    waits("MouseReportX10Split", "\x1b[M !"),
+                    skips("MouseReportX10CutShort", "\x1b[M !", 5, false),
+                    skips("MouseReportSgrPress", "\x1b[<0;10;5M", 10),
+                    skips("MouseReportSgrRelease", "\x1b[<0;10;5m", 10),
+                    skips("MouseReportUrxvt", "\x1b[32;10;5Mq", 10),
+                    skips("FocusIn", "\x1b[I", 3), skips("FocusOut", "\x1b[O", 3),
+                    skips("KeyRelease", "\x1b[97;1:3u", 9),
+                    skips("ArrowRelease", "\x1b[1;1:3A", 8),
+                    skips("PasteEndAlone", "\x1b[201~", 6),
+                    pastes("PasteStart", "\x1b[200~"),
+                    skips("BrokenByControl", "\x1b[1\x03", 3),
                     skips("BrokenByEsc", "\x1b[1\x1b[A", 3),
+                    skips("LinuxConsoleBroken", "\x1b[[\x03", 3),
                     skips("NeverEnding", "\x1b[" + std::string(30, '1'), 32, true)),
     name_of);
 
 // Fed one byte at a time, as the terminal delivers them, every prefix of a key
 // waits for more and the whole of it is the key.
 TEST(DecodeKeyTest, ASequenceSplitAnywhereIsOneKey) {
-  for (const std::string bytes : {"\x1b[1;5C", "\x1b[15~", "\x1bOP", "\xf0\x9f\x98\x80"}) {
+  for (const std::string bytes : {"\x1b[1;5C", "\x1b[15~", "\x1bOP", "\xf0\x9f\x98\x80",
+                                  "\x1b[97;2u", "\x9b" "15~", "\x1b[2$", "\x1b[<0;10;5M"}) {
     for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
       EXPECT_EQ(decode_key(bytes.substr(0, cut), true).status, Status::incomplete)
           << testing::PrintToString(bytes) << " cut at " << cut;
     }
     const KeyDecoding whole_key = decode_key(bytes, true);
-    EXPECT_EQ(whole_key.status, Status::key);
+    EXPECT_NE(whole_key.status, Status::incomplete);
     EXPECT_EQ(whole_key.length, bytes.size());
   }
+}
+
+struct PasteCase {
+  const char* name;
+  std::string bytes;
+  bool ended;
+  std::size_t length;
+};
+
+class SkipPasteTest : public testing::TestWithParam<PasteCase> {};
+
+TEST_P(SkipPasteTest, DropsThePasteUpToItsEnd) {
+  const PasteSkip skipped = skip_paste(GetParam().bytes);
+  EXPECT_EQ(skipped.ended, GetParam().ended);
+  EXPECT_EQ(skipped.length, GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkipPasteTest,
+    testing::Values(PasteCase{"EndThenKey", "hello\x1b[201~z", true, 11},
+                    PasteCase{"EightBitEnd", "hello\x9b" "201~z", true, 10},
+                    PasteCase{"NoEndYet", "hello", false, 5},
+                    PasteCase{"KeepsWhatMayBeginTheEnd", "hello\x1b[20", false, 5},
+                    PasteCase{"KeepsAnEsc", "\x1b", false, 0},
+                    PasteCase{"NotTheEnd", "\x1b[202~", false, 6},
+                    PasteCase{"StartInsideIsText", "\x1b[200~x\x1b[201~", true, 13}),
+    name_of);
+
+// However long the paste, it is skipped with a handful of bytes held, and
+// exactly up to its end.
+TEST(SkipPasteTest, APasteOfAnyLengthNeedsNoBuffer) {
+  std::string paste;
+  for (int i = 0; i < 2000; ++i) paste += "text \x1b[20\x1b[2010~\x9b" "20 ";
+  const std::string bytes = paste + "\x1b[201~" + "z";
+  std::string held;
+  std::size_t next = 0;
+  for (bool ended = false; !ended;) {
+    ASSERT_LT(next, bytes.size());
+    held += bytes[next++];
+    const PasteSkip skipped = skip_paste(held);
+    ASSERT_LE(skipped.length, held.size());
+    held.erase(0, skipped.length);
+    ASSERT_LT(held.size(), 6u);
+    ended = skipped.ended;
+  }
+  EXPECT_EQ(next, bytes.size() - 1);  // the z is left for the key after the paste
+  EXPECT_EQ(held, "");
 }
 
 }  // namespace

@@ -185,7 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Up", "\x1b[A", 0}, KeyCase{"CtrlRight", "\x1b[1;5C", 0},
                     KeyCase{"F5", "\x1b[15~", 0}, KeyCase{"F1", "\x1bOP", 0},
                     KeyCase{"LoneEsc", "\x1b", 27}, KeyCase{"AltX", "\x1bx", 'x'},
-                    KeyCase{"UnknownSequenceThenLetter", "\x1b[99xq", 'q'}),
+                    KeyCase{"TildeNumber", "\x1b[35~", 0}, KeyCase{"RxvtShiftInsert", "\x1b[2$", 0},
+                    KeyCase{"ConsoleKeypadFive", "\x1b[G", 0}, KeyCase{"EightBitUp", "\x9b" "A", 0},
+                    KeyCase{"ShiftAWithItsCharacter", "\x1b[97;2u", 'A'},
+                    KeyCase{"MouseReportThenLetter", "\x1b[<0;10;5Mq", 'q'},
+                    KeyCase{"PasteThenLetter", "\x1b[200~1 2 3\r\x1b[201~z", 'z'}),
     [](const auto& test) { return std::string(test.param.name); });
 
 class SignalTest : public TerminalTest, public testing::WithParamInterface<int> {};
