@@ -1,7 +1,8 @@
 // The program's trial-division loops against the same loops written the plain
 // way, one hardware division per test, at bounds around 10^3, 10^6 and
-// 2147483647. Prints the time of each and, at the end, how many times faster
-// the program's loops are.
+// 2147483647, and the slowest sum of all end to end. Prints the time of each
+// and, at the end, how many times faster the program's loops are, and what
+// share of the plain loops' time they take.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@ namespace {
 // Primes at each bound: p/p reduces to 1/1 only at the divisor p itself, and
 // the fold over p, p and 1 tries every candidate up to p twice.
 constexpr std::int64_t kBounds[] = {997, 999983, 2147483647};
+constexpr std::int64_t kSumBound = 2147483647;
 
 // The value, hidden from the optimiser anew at each use, so that no run of
 // the loop is folded into another. A register constraint only: with the
@@ -42,6 +44,20 @@ void fold(benchmark::State& state,
   }
 }
 
+// The slowest input there is, 2147483646/2147483647 three times: three
+// reductions to 2147483646 and two folds to 2147483647, as the program does
+// them, numerator aside.
+void whole_sum(benchmark::State& state, Fraction (*reduce)(Fraction),
+               std::optional<std::int32_t> (*multiple)(std::int32_t, std::int32_t)) {
+  for (auto _ : state) {
+    Fraction fractions[3];
+    for (Fraction& fraction : fractions) {
+      fraction = reduce(Fraction{opaque(2147483646), opaque(2147483647)});
+    }
+    const auto first_two = multiple(fractions[0].denominator, fractions[1].denominator);
+    benchmark::DoNotOptimize(multiple(first_two.value(), fractions[2].denominator));
+  }
+}
 
 void register_all() {
   for (const std::int64_t bound : kBounds) {
@@ -57,6 +73,11 @@ void register_all() {
                                  straightforward_least_common_multiple)
         ->Arg(bound)->Unit(unit);
   }
+  benchmark::RegisterBenchmark("sum/program", whole_sum, reduce_fraction, least_common_multiple)
+      ->Arg(kSumBound)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sum/straightforward", whole_sum, straightforward_reduce_fraction,
+                               straightforward_least_common_multiple)
+      ->Arg(kSumBound)->Unit(benchmark::kMillisecond);
 }
 
 // Shows each run as the console does, and keeps its time for the ratios.
@@ -71,14 +92,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void print_ratios() const {
-    std::printf("\nStraightforward time / program time:\n");
-    for (const char* loop : {"reduction", "fold"}) {
+    std::printf("\nStraightforward time / program time, and program time / straightforward time:\n");
+    for (const char* loop : {"reduction", "fold", "sum"}) {
       for (const std::int64_t bound : kBounds) {
         const auto program = times_.find(name(loop, "program", bound));
         const auto plain = times_.find(name(loop, "straightforward", bound));
         if (program == times_.end() || plain == times_.end()) continue;
-        std::printf("  %-9s at %10lld: %6.1fx\n", loop, static_cast<long long>(bound),
-                    plain->second / program->second);
+        std::printf("  %-9s at %10lld: %6.1fx  %6.3f\n", loop, static_cast<long long>(bound),
+                    plain->second / program->second, program->second / plain->second);
       }
     }
   }

@@ -4,24 +4,36 @@
 #include <cmath>
 #include <cstdlib>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
 // Remainders without division
 // ---------------------------
-// The scans keep, for a block of kLanes consecutive candidates d = base + j,
-// the exact remainder r and quotient q of x by each. Moving the block on by
-// kLanes needs no division: x = q (d + kLanes) + (r - kLanes q), and when
-// that remainder is negative the quotient has dropped, by exactly one, so
-// x = (q - 1)(d + kLanes) + (r - kLanes q + d + kLanes).
+// The scans keep, for each of K consecutive candidates d (K lanes; K = 1 in
+// the scalar form), the exact remainder r and quotient q of x by d. Moving a
+// lane on from d to d + K needs no division: x = q (d + K) + (r - K q), and
+// when r - K q is negative the quotient has dropped, by exactly one, so
+// x = (q - 1)(d + K) + (r - K q + d + K).
 //
-// The quotient drops by at most one over kLanes candidates once d * d exceeds
-// kLanes * x: then x / d - x / (d + kLanes) = kLanes x / (d (d + kLanes)) < 1.
-// Below that the scans divide, candidate by candidate. Every remainder is
-// thus exact integer arithmetic, whatever the hardware, and every candidate
-// is tested, in order; the lanes only let a whole block be tested at once,
-// with no exit inside it, in vector instructions.
+// The quotient drops by at most one over K candidates once d * d exceeds
+// K * x: then x / d - x / (d + K) = K x / (d (d + K)) < 1. Below that the
+// scans divide, candidate by candidate. Every remainder is thus exact integer
+// arithmetic, whatever the hardware, and every candidate is tested, in order.
+//
+// The lanes hold r - 1 rather than r, so that one sign tells both things that
+// need a closer look: after the subtraction, r - K q - 1 is -1 exactly where
+// d + K divides x (a hit), below -1 where the quotient dropped (a borrow),
+// and not negative everywhere else, which over the top of the range is
+// nearly everywhere. The stepping loop therefore only subtracts, and tests
+// the signs of all lanes of both values at once; a block in which a lane is
+// negative is settled exactly (the borrows applied, the hits looked for)
+// before the loop goes on, so no block is passed with a borrow left owing.
+// The deferred borrow changes no remainder: it is the same correction, made
+// in the same block, only skipped where it adds nothing. With d * d > K x,
+// K q < d, so r - K q - 1 lies between -d - 1 and d, and r - 1 after the
+// correction between -1 and d + K: signed 32 bits hold both while the
+// candidates stay below 2^31.
 
 namespace {
 
@@ -29,112 +41,13 @@ namespace {
 
 enum class Wanted { both, either };
 
-// Lanes of 32 bits, kVectorLanes to a vector: 4 for SSE2, which every x86-64
-// has (and other targets have an equivalent of), 8 for AVX2.
-template <std::uint32_t kVectorLanes>
-struct VectorTypes;
-
-template <>
-struct VectorTypes<4> {
-  typedef std::uint32_t Vector __attribute__((vector_size(16)));
-  typedef std::int32_t SignedVector __attribute__((vector_size(16)));
-
-  // Whether any lane of the mask is set.
-  static SOMMA_INLINE bool any(const SignedVector& mask) {
-#if defined(__x86_64__)
-    return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) != 0;
-#else
-    typedef std::uint64_t Halves __attribute__((vector_size(16)));
-    const auto halves = reinterpret_cast<Halves>(mask);
-    return (halves[0] | halves[1]) != 0;
-#endif
-  }
-};
-
-#if defined(__x86_64__)
-template <>
-struct VectorTypes<8> {
-  typedef std::uint32_t Vector __attribute__((vector_size(32)));
-  typedef std::int32_t SignedVector __attribute__((vector_size(32)));
-
-  __attribute__((target("avx2"))) static inline bool any(const SignedVector& mask) {
-    const auto bits = reinterpret_cast<__m256i>(mask);
-    return _mm256_testz_si256(bits, bits) == 0;
-  }
-};
-#endif
-
-// A block of candidates is two vectors of lanes, which also gives the
-// processor two independent chains to work on.
-template <std::uint32_t kVectorLanes>
-struct Block {
-  using Vector = typename VectorTypes<kVectorLanes>::Vector;
-  using SignedVector = typename VectorTypes<kVectorLanes>::SignedVector;
-  static constexpr std::uint32_t kLanes = 2 * kVectorLanes;
-
-  // The lanes of one value, for the candidates base + j.
-  struct Lanes {
-    Vector low_remainder, high_remainder;  // x mod d, for j below kVectorLanes and from it
-    Vector low_drop, high_drop;            // kLanes * (x / d): how far each remainder drops next
-  };
-
-  static SOMMA_INLINE void start(std::uint32_t x, std::uint32_t base, Lanes& lanes) {
-    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
-      const std::uint32_t low = base + j;
-      const std::uint32_t high = low + kVectorLanes;
-      lanes.low_remainder[j] = x % low;
-      lanes.high_remainder[j] = x % high;
-      lanes.low_drop[j] = x / low * kLanes;
-      lanes.high_drop[j] = x / high * kLanes;
-    }
-  }
-
-  // Moves lanes from d to next = d + kLanes. The remainder less kLanes q lies
-  // between -kLanes q and d, well inside 32 signed bits, so its sign bit tells
-  // whether the quotient dropped.
-  static SOMMA_INLINE void step(Vector& remainder, Vector& drop, const Vector& next) {
-    const Vector dropped = remainder - drop;
-    const auto borrow = reinterpret_cast<Vector>(reinterpret_cast<SignedVector>(dropped) >> 31);
-    remainder = dropped + (borrow & next);
-    drop -= borrow & kLanes;
-  }
-
-  static SOMMA_INLINE void step(Lanes& lanes, const Vector& low_next, const Vector& high_next) {
-    step(lanes.low_remainder, lanes.low_drop, low_next);
-    step(lanes.high_remainder, lanes.high_drop, high_next);
-  }
-
-  // All ones in each lane that holds a hit.
-  template <Wanted wanted>
-  static SOMMA_INLINE void mark_hits(const Vector& x, const Vector& y, SignedVector& hits) {
-    if constexpr (wanted == Wanted::both) {
-      hits = (x | y) == 0;
-    } else {
-      hits = (x == 0) | (y == 0);
-    }
-  }
-
-  static SOMMA_INLINE bool any(const SignedVector& low, const SignedVector& high) {
-    return VectorTypes<kVectorLanes>::any(low | high);
-  }
-
-  static SOMMA_INLINE std::uint32_t first(const SignedVector& low, const SignedVector& high) {
-    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
-      if (low[j] != 0) return j;
-    }
-    std::uint32_t j = 0;
-    while (high[j] == 0) ++j;
-    return kVectorLanes + j;
-  }
-};
-
 std::uint32_t magnitude(std::int32_t value) {
   return static_cast<std::uint32_t>(std::llabs(value));
 }
 
-// The least d with d * d > lanes * x: from there on, blocks of that many
-// lanes step without dividing, for values of magnitude at most x. The square
-// root is only a first guess; the loops make the answer exact.
+// The least d with d * d > lanes * x: from there on, lanes that many apart
+// step without dividing, for values of magnitude at most x. The square root
+// is only a first guess; the loops make the answer exact.
 std::int64_t first_stepping_candidate(std::uint32_t x, std::uint32_t lanes) {
   const std::int64_t limit = std::int64_t{lanes} * x;
   auto d = static_cast<std::int64_t>(std::sqrt(static_cast<double>(limit)));
@@ -161,9 +74,195 @@ SOMMA_INLINE std::int64_t divide_each(std::uint32_t x, std::uint32_t y, std::int
   return candidate;
 }
 
+// ---- one candidate at a time -------------------------------------------------
+
+// A value's remainder less one and its quotient, for one candidate.
+struct Lane {
+  std::int32_t below;  // r - 1: -1 at a hit
+  std::uint32_t drop;  // q
+};
+
+SOMMA_INLINE Lane start_lane(std::uint32_t x, std::uint32_t d) {
+  return {static_cast<std::int32_t>(x % d) - 1, x / d};
+}
+
+// Applies a borrow owed at the candidate d.
+SOMMA_INLINE void settle(Lane& lane, std::uint32_t d) {
+  if (lane.below < -1) {
+    lane.below += static_cast<std::int32_t>(d);
+    --lane.drop;
+  }
+}
+
+template <Wanted wanted>
+SOMMA_INLINE bool is_hit(const Lane& x, const Lane& y) {
+  if constexpr (wanted == Wanted::both) return x.below == -1 && y.below == -1;
+  return x.below == -1 || y.below == -1;
+}
+
+// The scan for processors without vector instructions, whose compilers would
+// otherwise emulate the lanes one by one: the same method with K = 1, in 32
+// bits, so that it is cheap on 32-bit processors too.
+template <Wanted wanted>
+std::int64_t scalar_scan(std::int32_t a, std::int32_t b, std::int64_t first, std::int64_t last) {
+  // Stepping stops below 2^31, within 32 signed bits; 2^31 itself is divided.
+  constexpr std::int64_t kLastStepped = (std::int64_t{1} << 31) - 1;
+  const std::uint32_t x = magnitude(a);
+  const std::uint32_t y = magnitude(b);
+  const std::int64_t divide_until = std::min(last, first_stepping_candidate(std::max(x, y), 1) - 1);
+  std::int64_t candidate = divide_each<wanted>(x, y, first, divide_until);
+  if (candidate <= divide_until) return candidate;
+
+  const std::int64_t last_stepped = std::min(last, kLastStepped);
+  if (candidate <= last_stepped) {
+    auto d = static_cast<std::uint32_t>(candidate);
+    const auto end = static_cast<std::uint32_t>(last_stepped);
+    Lane lane_x = start_lane(x, d);
+    Lane lane_y = start_lane(y, d);
+    if (is_hit<wanted>(lane_x, lane_y)) return d;
+    while (d != end) {
+      ++d;
+      lane_x.below -= static_cast<std::int32_t>(lane_x.drop);
+      lane_y.below -= static_cast<std::int32_t>(lane_y.drop);
+      if ((lane_x.below | lane_y.below) >= 0) continue;
+      settle(lane_x, d);
+      settle(lane_y, d);
+      if (is_hit<wanted>(lane_x, lane_y)) return d;
+    }
+    candidate = std::int64_t{d} + 1;
+  }
+  return divide_each<wanted>(x, y, candidate, last);
+}
+
+// ---- blocks of lanes in vector instructions ---------------------------------
+
+// Lanes of 32 bits, kVectorLanes to a vector: 4 for SSE2, which every x86-64
+// has, and for NEON, which every arm64 has; 8 for AVX2.
+template <std::uint32_t kVectorLanes>
+struct VectorTypes;
+
+template <>
+struct VectorTypes<4> {
+  typedef std::uint32_t Vector __attribute__((vector_size(16)));
+  typedef std::int32_t SignedVector __attribute__((vector_size(16)));
+
+  // Whether the sign bit of any lane is set.
+  static SOMMA_INLINE bool any_negative(const SignedVector& lanes) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(lanes)) != 0;
+#else
+    typedef std::uint64_t Halves __attribute__((vector_size(16)));
+    const auto halves = reinterpret_cast<Halves>(lanes);
+    return ((halves[0] | halves[1]) & 0x8000000080000000u) != 0;
+#endif
+  }
+};
+
+#if defined(__x86_64__)
+template <>
+struct VectorTypes<8> {
+  typedef std::uint32_t Vector __attribute__((vector_size(32)));
+  typedef std::int32_t SignedVector __attribute__((vector_size(32)));
+
+  __attribute__((target("avx2"))) static inline bool any_negative(const SignedVector& lanes) {
+    const auto bits = reinterpret_cast<__m256>(lanes);
+    return _mm256_testz_ps(bits, bits) == 0;
+  }
+};
+#endif
+
+// A block of candidates is two vectors of lanes, which also gives the
+// processor two independent chains to work on.
+template <std::uint32_t kVectorLanes>
+struct Block {
+  using Types = VectorTypes<kVectorLanes>;
+  using Vector = typename Types::Vector;
+  using SignedVector = typename Types::SignedVector;
+  static constexpr std::uint32_t kLanes = 2 * kVectorLanes;
+
+  // The lanes of one value, for the candidates base + j.
+  struct Lanes {
+    Vector low_below, high_below;  // x mod d - 1, for j below kVectorLanes and from it
+    Vector low_drop, high_drop;    // kLanes * (x / d): how far each drops next
+  };
+
+  static SOMMA_INLINE void start(std::uint32_t x, std::uint32_t base, Lanes& lanes) {
+    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
+      const std::uint32_t low = base + j;
+      const std::uint32_t high = low + kVectorLanes;
+      lanes.low_below[j] = x % low - 1;
+      lanes.high_below[j] = x % high - 1;
+      lanes.low_drop[j] = x / low * kLanes;
+      lanes.high_drop[j] = x / high * kLanes;
+    }
+  }
+
+  // The hot step: subtract only.
+  static SOMMA_INLINE void step(Lanes& lanes) {
+    lanes.low_below -= lanes.low_drop;
+    lanes.high_below -= lanes.high_drop;
+  }
+
+  // Whether a lane of either value is negative: a hit or a borrow to look at.
+  // Vectors are passed by reference here, as nowhere but inside the scans is
+  // AVX2 enabled.
+  static SOMMA_INLINE bool any_negative(const Lanes& x, const Lanes& y) {
+    const Vector signs = (x.low_below | x.high_below) | (y.low_below | y.high_below);
+    return Types::any_negative(reinterpret_cast<SignedVector>(signs));
+  }
+
+  // Applies the borrows owed at the candidates d.
+  static SOMMA_INLINE void settle(Vector& below, Vector& drop, const Vector& d) {
+    const auto borrow = reinterpret_cast<Vector>(reinterpret_cast<SignedVector>(below) < -1);
+    below += borrow & d;
+    drop -= borrow & kLanes;
+  }
+
+  static SOMMA_INLINE void settle(Lanes& lanes, const Vector& low_d, const Vector& high_d) {
+    settle(lanes.low_below, lanes.low_drop, low_d);
+    settle(lanes.high_below, lanes.high_drop, high_d);
+  }
+
+  // All ones in each lane that holds a hit.
+  template <Wanted wanted>
+  static SOMMA_INLINE void mark_hits(const Vector& x, const Vector& y, SignedVector& hits) {
+    if constexpr (wanted == Wanted::both) {
+      hits = (x & y) == ~Vector{};
+    } else {
+      hits = (x == ~Vector{}) | (y == ~Vector{});
+    }
+  }
+
+  static SOMMA_INLINE std::uint32_t first(const SignedVector& low, const SignedVector& high) {
+    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
+      if (low[j] != 0) return j;
+    }
+    std::uint32_t j = 0;
+    while (high[j] == 0) ++j;
+    return kVectorLanes + j;
+  }
+
+  // The first hit in the block at base, settled; -1 when there is none.
+  template <Wanted wanted>
+  static SOMMA_INLINE std::int64_t settle_block(Lanes& x, Lanes& y, std::uint32_t base) {
+    Vector low_d, high_d;
+    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
+      low_d[j] = base + j;
+      high_d[j] = base + kVectorLanes + j;
+    }
+    settle(x, low_d, high_d);
+    settle(y, low_d, high_d);
+    SignedVector low, high;
+    mark_hits<wanted>(x.low_below, y.low_below, low);
+    mark_hits<wanted>(x.high_below, y.high_below, high);
+    if (!Types::any_negative(low | high)) return -1;
+    return base + first(low, high);
+  }
+};
+
 template <Wanted wanted, std::uint32_t kVectorLanes>
-SOMMA_INLINE std::int64_t scan(std::int32_t a, std::int32_t b, std::int64_t first,
-                               std::int64_t last) {
+SOMMA_INLINE std::int64_t vector_scan(std::int32_t a, std::int32_t b, std::int64_t first,
+                                      std::int64_t last) {
   using B = Block<kVectorLanes>;
   constexpr std::uint32_t kLanes = B::kLanes;
   // Blocks start no later than this, so that their candidates and the next
@@ -180,40 +279,49 @@ SOMMA_INLINE std::int64_t scan(std::int32_t a, std::int32_t b, std::int64_t firs
   const std::int64_t last_block = std::min(last - (kLanes - 1), kLastBlockStart);
   if (candidate <= last_block) {
     auto base = static_cast<std::uint32_t>(candidate);
+    const auto final_base = static_cast<std::uint32_t>(last_block);
     typename B::Lanes lanes_x, lanes_y;
     B::start(x, base, lanes_x);
     B::start(y, base, lanes_y);
-    typename B::Vector low_next, high_next;
-    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
-      low_next[j] = base + kLanes + j;
-      high_next[j] = base + kLanes + kVectorLanes + j;
+    if (B::any_negative(lanes_x, lanes_y)) {
+      const std::int64_t hit = B::template settle_block<wanted>(lanes_x, lanes_y, base);
+      if (hit >= 0) return hit;
     }
-    for (;;) {
-      typename B::SignedVector low_hits, high_hits;
-      B::template mark_hits<wanted>(lanes_x.low_remainder, lanes_y.low_remainder, low_hits);
-      B::template mark_hits<wanted>(lanes_x.high_remainder, lanes_y.high_remainder, high_hits);
-      if (B::any(low_hits, high_hits)) return base + B::first(low_hits, high_hits);
+    while (final_base - base >= kLanes) {
       base += kLanes;
-      if (base > last_block) break;
-      B::step(lanes_x, low_next, high_next);
-      B::step(lanes_y, low_next, high_next);
-      low_next += kLanes;
-      high_next += kLanes;
+      B::step(lanes_x);
+      B::step(lanes_y);
+      if (!B::any_negative(lanes_x, lanes_y)) continue;
+      const std::int64_t hit = B::template settle_block<wanted>(lanes_x, lanes_y, base);
+      if (hit >= 0) return hit;
     }
-    candidate = base;
+    candidate = std::int64_t{base} + kLanes;
   }
   return divide_each<wanted>(x, y, candidate, last);
 }
 
-// AVX2 where the processor has it, chosen at run time; the portable form
-// everywhere else.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(SOMMA_PORTABLE_SCANS)
-#define SOMMA_HAS_AVX2_SCANS 1
+// ---- choosing the form ---------------------------------------------------------
+
+// Lanes in vector instructions where the target has them (SSE2 on x86-64,
+// NEON on arm64), and AVX2 on top where the processor has it, chosen at run
+// time; one candidate at a time on every other target, where vectors would
+// be emulated. SOMMA_SCANS_VECTOR and SOMMA_SCANS_SCALAR force a form, for
+// the tests.
+#if defined(SOMMA_SCANS_SCALAR)
+#define SOMMA_VECTOR_SCANS 0
+#elif defined(SOMMA_SCANS_VECTOR) || defined(__SSE2__) || defined(__ARM_NEON)
+#define SOMMA_VECTOR_SCANS 1
+#else
+#define SOMMA_VECTOR_SCANS 0
+#endif
+
+#if SOMMA_VECTOR_SCANS && defined(__x86_64__) && defined(__GNUC__) && !defined(SOMMA_SCANS_VECTOR)
+#define SOMMA_AVX2_SCANS 1
 
 template <Wanted wanted>
-__attribute__((target("avx2"))) std::int64_t scan_avx2(std::int32_t a, std::int32_t b,
+__attribute__((target("avx2"))) std::int64_t avx2_scan(std::int32_t a, std::int32_t b,
                                                        std::int64_t first, std::int64_t last) {
-  return scan<wanted, 8>(a, b, first, last);
+  return vector_scan<wanted, 8>(a, b, first, last);
 }
 
 bool has_avx2() {
@@ -224,10 +332,14 @@ bool has_avx2() {
 
 template <Wanted wanted>
 std::int64_t dispatch(std::int32_t a, std::int32_t b, std::int64_t first, std::int64_t last) {
-#ifdef SOMMA_HAS_AVX2_SCANS
-  if (has_avx2()) return scan_avx2<wanted>(a, b, first, last);
+#if defined(SOMMA_AVX2_SCANS)
+  if (has_avx2()) return avx2_scan<wanted>(a, b, first, last);
 #endif
-  return scan<wanted, 4>(a, b, first, last);
+#if SOMMA_VECTOR_SCANS
+  return vector_scan<wanted, 4>(a, b, first, last);
+#else
+  return scalar_scan<wanted>(a, b, first, last);
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The program's trial-division loops against the same loops written the plain
 // way: same results, on random and edge inputs. Built twice, with the divisor
-// scans the processor selects and with the portable ones only.
+// scans the processor selects, and with each form of them forced.
 
 #include <gtest/gtest.h>
 
