@@ -8,6 +8,8 @@
 #   make install              install what `make build` built, under PREFIX
 #                             (default /usr/local); DESTDIR honoured
 #   make package              build the Debian package into build/package/
+#   make cross TARGET=arm64   cross-build for another Debian architecture (arm64,
+#                             i386, s390x, armhf, riscv64) and run the suite under qemu
 
 PREFIX ?= /usr/local
 SANITIZE ?= 0
@@ -24,6 +26,10 @@ CONFIGURATION := -DCMAKE_BUILD_TYPE=Release
 endif
 PROGRAM := $(BUILD_DIR)/src/console/somma-frazioni
 PACKAGE_DIR := build/package
+TARGET ?= arm64
+CROSS_TOOLCHAIN := cmake/toolchains/$(TARGET).cmake
+cross_triplet = $(shell sed -n 's/^set(somma_triplet \(.*\))$$/\1/p' $(CROSS_TOOLCHAIN))
+cross_qemu = $(shell sed -n 's/^set(somma_qemu \(.*\))$$/\1/p' $(CROSS_TOOLCHAIN))
 MAKEFLAGS += --no-print-directory
 
 # $(call require,CHECK,WHAT,PACKAGES): stops with one line that names the
@@ -34,7 +40,7 @@ has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
 links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
   clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
 
-.PHONY: all configure build run test stress bench fuzz install package clean
+.PHONY: all configure build run test stress bench fuzz install package cross clean
 
 all: build
 
@@ -86,6 +92,17 @@ package:
 	tar -c --exclude=./build --exclude=./.git . | tar -x -C $(PACKAGE_DIR)/source
 	cd $(PACKAGE_DIR)/source && dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls $(PACKAGE_DIR)/*.deb
+
+cross:
+	@test -f $(CROSS_TOOLCHAIN) || { echo "make cross: no architecture $(TARGET); the known are: \
+	  $(basename $(notdir $(filter-out %/linux-cross.cmake,$(wildcard cmake/toolchains/*.cmake))))" >&2; exit 1; }
+	$(call require,$(call has_command,$(cross_triplet)-g++),$(cross_triplet)-g++,g++-$(cross_triplet))
+	$(call require,$(call has_command,qemu-$(cross_qemu)-static),qemu,qemu-user-static)
+	$(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,googletest)
+	@cmake -S . -B build/cross-$(TARGET) -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build build/cross-$(TARGET) -j $(JOBS)
+	ctest --test-dir build/cross-$(TARGET) --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build

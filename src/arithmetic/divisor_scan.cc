@@ -26,14 +26,19 @@
 // d + K divides x (a hit), below -1 where the quotient dropped (a borrow),
 // and not negative everywhere else, which over the top of the range is
 // nearly everywhere. The stepping loop therefore only subtracts, and tests
-// the signs of all lanes of both values at once; a block in which a lane is
-// negative is settled exactly (the borrows applied, the hits looked for)
-// before the loop goes on, so no block is passed with a borrow left owing.
-// The deferred borrow changes no remainder: it is the same correction, made
-// in the same block, only skipped where it adds nothing. With d * d > K x,
-// K q < d, so r - K q - 1 lies between -d - 1 and d, and r - 1 after the
-// correction between -1 and d + K: signed 32 bits hold both while the
-// candidates stay below 2^31.
+// the signs of all lanes of all carried values at once; a block in which a
+// lane is negative is settled exactly (the borrows applied, the hits looked
+// for) before the loop goes on, so no block is passed with a borrow left
+// owing. The deferred borrow changes no remainder: it is the same
+// correction, made in the same block, only skipped where it adds nothing.
+// With d * d > K x, K q < d, so r - K q - 1 lies between -d - 1 and d, and
+// r - 1 after the correction between -1 and d + K: signed 32 bits hold both
+// while the candidates stay below 2^31.
+//
+// The scalar form tests a group of candidates with one branch in the same
+// way: each candidate's remainder is carried from the one before it, and
+// only a group in which one of them is zero or below is gone through again
+// one candidate at a time, from the remainders it started with.
 
 namespace {
 
@@ -74,6 +79,25 @@ SOMMA_INLINE std::int64_t divide_each(std::uint32_t x, std::uint32_t y, std::int
   return candidate;
 }
 
+// Which values a scan carries. For a common divisor only the smaller value
+// is carried: a candidate that does not divide it does not divide both, and
+// the other value is divided only where it does, as `a % d == 0 && b % d ==
+// 0` divides b only where a % d is 0. For a divisor of either, both are.
+template <Wanted wanted>
+struct Carried {
+  std::uint32_t x;      // carried
+  std::uint32_t y;      // carried too for either; divided at x's hits for both
+  std::uint32_t bound;  // the largest carried value, for where stepping starts
+};
+
+template <Wanted wanted>
+Carried<wanted> carried(std::int32_t a, std::int32_t b) {
+  const std::uint32_t x = magnitude(a);
+  const std::uint32_t y = magnitude(b);
+  if constexpr (wanted == Wanted::both) return {std::min(x, y), std::max(x, y), std::min(x, y)};
+  return {x, y, std::max(x, y)};
+}
+
 // ---- one candidate at a time -------------------------------------------------
 
 // A value's remainder less one and its quotient, for one candidate.
@@ -86,6 +110,8 @@ SOMMA_INLINE Lane start_lane(std::uint32_t x, std::uint32_t d) {
   return {static_cast<std::int32_t>(x % d) - 1, x / d};
 }
 
+SOMMA_INLINE void step(Lane& lane) { lane.below -= static_cast<std::int32_t>(lane.drop); }
+
 // Applies a borrow owed at the candidate d.
 SOMMA_INLINE void settle(Lane& lane, std::uint32_t d) {
   if (lane.below < -1) {
@@ -94,44 +120,64 @@ SOMMA_INLINE void settle(Lane& lane, std::uint32_t d) {
   }
 }
 
-template <Wanted wanted>
-SOMMA_INLINE bool is_hit(const Lane& x, const Lane& y) {
-  if constexpr (wanted == Wanted::both) return x.below == -1 && y.below == -1;
-  return x.below == -1 || y.below == -1;
-}
-
 // The scan for processors without vector instructions, whose compilers would
 // otherwise emulate the lanes one by one: the same method with K = 1, in 32
-// bits, so that it is cheap on 32-bit processors too.
+// bits, so that it is cheap on 32-bit processors too. Each candidate's
+// remainders are carried from the one before; a group of kGroup candidates
+// costs one branch when none of its remainders is zero or below, and a group
+// in which one is gets its candidates settled one at a time.
 template <Wanted wanted>
 std::int64_t scalar_scan(std::int32_t a, std::int32_t b, std::int64_t first, std::int64_t last) {
+  constexpr std::uint32_t kGroup = 4;
+  constexpr bool kBoth = wanted == Wanted::both;
   // Stepping stops below 2^31, within 32 signed bits; 2^31 itself is divided.
   constexpr std::int64_t kLastStepped = (std::int64_t{1} << 31) - 1;
-  const std::uint32_t x = magnitude(a);
-  const std::uint32_t y = magnitude(b);
-  const std::int64_t divide_until = std::min(last, first_stepping_candidate(std::max(x, y), 1) - 1);
-  std::int64_t candidate = divide_each<wanted>(x, y, first, divide_until);
+  const Carried<wanted> values = carried<wanted>(a, b);
+  const std::int64_t divide_until = std::min(last, first_stepping_candidate(values.bound, 1) - 1);
+  std::int64_t candidate = divide_each<wanted>(values.x, values.y, first, divide_until);
   if (candidate <= divide_until) return candidate;
 
   const std::int64_t last_stepped = std::min(last, kLastStepped);
-  if (candidate <= last_stepped) {
-    auto d = static_cast<std::uint32_t>(candidate);
-    const auto end = static_cast<std::uint32_t>(last_stepped);
-    Lane lane_x = start_lane(x, d);
-    Lane lane_y = start_lane(y, d);
-    if (is_hit<wanted>(lane_x, lane_y)) return d;
-    while (d != end) {
-      ++d;
-      lane_x.below -= static_cast<std::int32_t>(lane_x.drop);
-      lane_y.below -= static_cast<std::int32_t>(lane_y.drop);
-      if ((lane_x.below | lane_y.below) >= 0) continue;
-      settle(lane_x, d);
-      settle(lane_y, d);
-      if (is_hit<wanted>(lane_x, lane_y)) return d;
+  if (candidate > last_stepped) return divide_each<wanted>(values.x, values.y, candidate, last);
+  auto d = static_cast<std::uint32_t>(candidate);
+  const auto end = static_cast<std::uint32_t>(last_stepped);
+  Lane x = start_lane(values.x, d);
+  Lane y = kBoth ? Lane{0, 0} : start_lane(values.y, d);
+  const auto is_hit = [&] {
+    if constexpr (kBoth) return x.below == -1 && values.y % d == 0;
+    return x.below == -1 || y.below == -1;
+  };
+  if (is_hit()) return d;
+  for (;;) {
+    while (end - d >= kGroup) {
+      Lane group_x = x, group_y = y;
+      std::int32_t signs = 0;
+      for (std::uint32_t j = 0; j < kGroup; ++j) {
+        step(group_x);
+        signs |= group_x.below;
+        if constexpr (!kBoth) {
+          step(group_y);
+          signs |= group_y.below;
+        }
+      }
+      if (signs < 0) break;
+      x = group_x;
+      y = group_y;
+      d += kGroup;
     }
-    candidate = std::int64_t{d} + 1;
+    const std::uint32_t closer = std::min(kGroup, end - d);
+    if (closer == 0) break;
+    for (std::uint32_t j = 0; j < closer; ++j) {
+      ++d;
+      step(x);
+      step(y);
+      if ((x.below | y.below) >= 0) continue;
+      settle(x, d);
+      settle(y, d);
+      if (is_hit()) return d;
+    }
   }
-  return divide_each<wanted>(x, y, candidate, last);
+  return divide_each<wanted>(values.x, values.y, std::int64_t{d} + 1, last);
 }
 
 // ---- blocks of lanes in vector instructions ---------------------------------
@@ -147,7 +193,7 @@ struct VectorTypes<4> {
   typedef std::int32_t SignedVector __attribute__((vector_size(16)));
 
   // Whether the sign bit of any lane is set.
-  static SOMMA_INLINE bool any_negative(const SignedVector& lanes) {
+  static SOMMA_INLINE bool any_negative(const Vector& lanes) {
 #if defined(__SSE2__)
     return _mm_movemask_ps(reinterpret_cast<__m128>(lanes)) != 0;
 #else
@@ -164,7 +210,7 @@ struct VectorTypes<8> {
   typedef std::uint32_t Vector __attribute__((vector_size(32)));
   typedef std::int32_t SignedVector __attribute__((vector_size(32)));
 
-  __attribute__((target("avx2"))) static inline bool any_negative(const SignedVector& lanes) {
+  __attribute__((target("avx2"))) static inline bool any_negative(const Vector& lanes) {
     const auto bits = reinterpret_cast<__m256>(lanes);
     return _mm256_testz_ps(bits, bits) == 0;
   }
@@ -172,7 +218,8 @@ struct VectorTypes<8> {
 #endif
 
 // A block of candidates is two vectors of lanes, which also gives the
-// processor two independent chains to work on.
+// processor two independent chains to work on. Vectors are passed by
+// reference throughout, as nowhere but inside the scans is AVX2 enabled.
 template <std::uint32_t kVectorLanes>
 struct Block {
   using Types = VectorTypes<kVectorLanes>;
@@ -203,12 +250,8 @@ struct Block {
     lanes.high_below -= lanes.high_drop;
   }
 
-  // Whether a lane of either value is negative: a hit or a borrow to look at.
-  // Vectors are passed by reference here, as nowhere but inside the scans is
-  // AVX2 enabled.
-  static SOMMA_INLINE bool any_negative(const Lanes& x, const Lanes& y) {
-    const Vector signs = (x.low_below | x.high_below) | (y.low_below | y.high_below);
-    return Types::any_negative(reinterpret_cast<SignedVector>(signs));
+  static SOMMA_INLINE void signs(const Lanes& lanes, Vector& into) {
+    into |= lanes.low_below | lanes.high_below;
   }
 
   // Applies the borrows owed at the candidates d.
@@ -218,45 +261,20 @@ struct Block {
     drop -= borrow & kLanes;
   }
 
-  static SOMMA_INLINE void settle(Lanes& lanes, const Vector& low_d, const Vector& high_d) {
-    settle(lanes.low_below, lanes.low_drop, low_d);
-    settle(lanes.high_below, lanes.high_drop, high_d);
-  }
-
-  // All ones in each lane that holds a hit.
-  template <Wanted wanted>
-  static SOMMA_INLINE void mark_hits(const Vector& x, const Vector& y, SignedVector& hits) {
-    if constexpr (wanted == Wanted::both) {
-      hits = (x & y) == ~Vector{};
-    } else {
-      hits = (x == ~Vector{}) | (y == ~Vector{});
-    }
-  }
-
-  static SOMMA_INLINE std::uint32_t first(const SignedVector& low, const SignedVector& high) {
-    for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
-      if (low[j] != 0) return j;
-    }
-    std::uint32_t j = 0;
-    while (high[j] == 0) ++j;
-    return kVectorLanes + j;
-  }
-
-  // The first hit in the block at base, settled; -1 when there is none.
-  template <Wanted wanted>
-  static SOMMA_INLINE std::int64_t settle_block(Lanes& x, Lanes& y, std::uint32_t base) {
+  static SOMMA_INLINE void settle(Lanes& lanes, std::uint32_t base) {
     Vector low_d, high_d;
     for (std::uint32_t j = 0; j < kVectorLanes; ++j) {
       low_d[j] = base + j;
       high_d[j] = base + kVectorLanes + j;
     }
-    settle(x, low_d, high_d);
-    settle(y, low_d, high_d);
-    SignedVector low, high;
-    mark_hits<wanted>(x.low_below, y.low_below, low);
-    mark_hits<wanted>(x.high_below, y.high_below, high);
-    if (!Types::any_negative(low | high)) return -1;
-    return base + first(low, high);
+    settle(lanes.low_below, lanes.low_drop, low_d);
+    settle(lanes.high_below, lanes.high_drop, high_d);
+  }
+
+  static SOMMA_INLINE bool is_hit(const Lanes& lanes, std::uint32_t j) {
+    const std::uint32_t below = j < kVectorLanes ? lanes.low_below[j]
+                                                 : lanes.high_below[j - kVectorLanes];
+    return below == ~std::uint32_t{0};
   }
 };
 
@@ -264,40 +282,59 @@ template <Wanted wanted, std::uint32_t kVectorLanes>
 SOMMA_INLINE std::int64_t vector_scan(std::int32_t a, std::int32_t b, std::int64_t first,
                                       std::int64_t last) {
   using B = Block<kVectorLanes>;
+  using Vector = typename B::Vector;
   constexpr std::uint32_t kLanes = B::kLanes;
+  constexpr bool kBoth = wanted == Wanted::both;
   // Blocks start no later than this, so that their candidates and the next
   // block's stay below 2^31, within 32 signed bits.
   constexpr std::int64_t kLastBlockStart = (std::int64_t{1} << 31) - 2 * kLanes;
 
-  const std::uint32_t x = magnitude(a);
-  const std::uint32_t y = magnitude(b);
+  const Carried<wanted> values = carried<wanted>(a, b);
   const std::int64_t divide_until =
-      std::min(last, first_stepping_candidate(std::max(x, y), kLanes) - 1);
-  std::int64_t candidate = divide_each<wanted>(x, y, first, divide_until);
+      std::min(last, first_stepping_candidate(values.bound, kLanes) - 1);
+  std::int64_t candidate = divide_each<wanted>(values.x, values.y, first, divide_until);
   if (candidate <= divide_until) return candidate;
 
   const std::int64_t last_block = std::min(last - (kLanes - 1), kLastBlockStart);
-  if (candidate <= last_block) {
-    auto base = static_cast<std::uint32_t>(candidate);
-    const auto final_base = static_cast<std::uint32_t>(last_block);
-    typename B::Lanes lanes_x, lanes_y;
-    B::start(x, base, lanes_x);
-    B::start(y, base, lanes_y);
-    if (B::any_negative(lanes_x, lanes_y)) {
-      const std::int64_t hit = B::template settle_block<wanted>(lanes_x, lanes_y, base);
+  if (candidate > last_block) return divide_each<wanted>(values.x, values.y, candidate, last);
+  auto base = static_cast<std::uint32_t>(candidate);
+  const auto final_base = static_cast<std::uint32_t>(last_block);
+  typename B::Lanes x, y;
+  B::start(values.x, base, x);
+  if constexpr (!kBoth) B::start(values.y, base, y);
+
+  // The first hit in the block at base, once its borrows are settled; -1 when
+  // there is none.
+  const auto settle_block = [&]() -> std::int64_t {
+    B::settle(x, base);
+    if constexpr (!kBoth) B::settle(y, base);
+    for (std::uint32_t j = 0; j < kLanes; ++j) {
+      if constexpr (kBoth) {
+        if (B::is_hit(x, j) && values.y % (base + j) == 0) return base + j;
+      } else {
+        if (B::is_hit(x, j) || B::is_hit(y, j)) return base + j;
+      }
+    }
+    return -1;
+  };
+  const auto any_negative = [&] {
+    Vector signs{};
+    B::signs(x, signs);
+    if constexpr (!kBoth) B::signs(y, signs);
+    return B::Types::any_negative(signs);
+  };
+
+  for (;;) {
+    if (any_negative()) {
+      const std::int64_t hit = settle_block();
       if (hit >= 0) return hit;
     }
-    while (final_base - base >= kLanes) {
-      base += kLanes;
-      B::step(lanes_x);
-      B::step(lanes_y);
-      if (!B::any_negative(lanes_x, lanes_y)) continue;
-      const std::int64_t hit = B::template settle_block<wanted>(lanes_x, lanes_y, base);
-      if (hit >= 0) return hit;
-    }
-    candidate = std::int64_t{base} + kLanes;
+    if (final_base - base < kLanes) break;
+    base += kLanes;
+    B::step(x);
+    if constexpr (!kBoth) B::step(y);
   }
-  return divide_each<wanted>(x, y, candidate, last);
+  return divide_each<wanted>(values.x, values.y, std::int64_t{base} + kLanes, last);
 }
 
 // ---- choosing the form ---------------------------------------------------------

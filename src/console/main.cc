@@ -2,8 +2,6 @@
 // their reduced denominators and their sum over it, then waits for one key and
 // exits with that key's code.
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +43,7 @@ bool write_fraction(std::int32_t numerator, std::int32_t denominator) {
 
 int main() {
   // Every character is on the screen before the key wait.
-  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (output_is_terminal()) std::setvbuf(stdout, nullptr, _IONBF, 0);
   // Standard input through its own stream buffer, which reports a failed read
   // as an error rather than as the end of the input.
   std::ios::sync_with_stdio(false);

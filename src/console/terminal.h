@@ -1,14 +1,24 @@
-// The key wait at the end of a run, on the terminal itself.
+// What the program needs of the terminal: whether its output goes to one,
+// and the key wait at the end of a run. One source for POSIX terminals and
+// one for Windows consoles implement it; the build takes the platform's.
 #pragma once
 
 #include <cstdint>
 
-// Waits for one key at the controlling terminal, also when standard input is
-// redirected, and returns its code (see decode_key): the terminal is switched
-// to raw mode for the wait without discarding keys typed ahead, so such a key
-// ends the wait at once, and every byte of the key is consumed. The previous
-// mode is restored on every return, and also when SIGTERM, SIGHUP, SIGINT or
-// SIGQUIT ends the process during the wait (it then dies of that signal).
-// Returns -1 when there is no terminal, its mode cannot be read, set or
-// restored, or reading it fails.
+// Whether standard output is a terminal (a console window), where every
+// character should reach the screen as soon as it is written.
+bool output_is_terminal();
+
+// Waits for one key at the terminal itself, also when standard input is
+// redirected, and returns its code: the terminal is switched to raw mode for
+// the wait (no echo, no line editing, Ctrl+C a key of code 3) without
+// discarding keys typed ahead, so such a key ends the wait at once, and all
+// of the key is consumed. The previous mode is restored on every return, and
+// also when the process is ended during the wait: by SIGTERM, SIGHUP, SIGINT
+// or SIGQUIT on POSIX (it then dies of that signal), by Ctrl+Break or the
+// closing of the console on Windows. Returns -1 when there is no terminal,
+// its mode cannot be read, set or restored, or reading it fails.
+//
+// On a POSIX terminal the key comes as bytes (see decode_key), on a Windows
+// console as key events (see decode_key_event).
 std::int32_t wait_for_key();

@@ -1,75 +1,35 @@
-// Runs the real program as a child process: on a pseudo-terminal of its own,
-// or in a session of its own with no terminal at all. Never on the terminal
-// that runs the tests.
+// Runs the real program as a child process with no terminal at all (on
+// Windows, no console), its standard input and output on pipes. Never on the
+// terminal that runs the tests. One source for POSIX and one for Windows
+// implement it.
 #pragma once
 
-#include <sys/types.h>
-#include <termios.h>
-
-#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // What a run without a terminal left behind.
 struct FinishedRun {
-  int status;  // as waitpid gives it
+  std::optional<int> exit_status;  // as the platform gives it; empty when a signal ended the run
   std::string standard_output;
   std::string standard_error;
 };
 
-// Where standard input and output go instead of the pipes of a run.
+// Where standard input and output go instead of the pipes of a run; for the
+// tests that run on POSIX only.
 struct Redirections {
   const char* stdin_path = nullptr;   // a file to read instead of the input given
   const char* stdout_path = nullptr;  // a file to write ("/dev/full", say) instead of capturing
   bool close_stdout = false;          // no standard output at all
 };
 
-// Runs the program with `input` on standard input and no controlling terminal.
+// Runs the program with `input` on standard input and no terminal.
 FinishedRun run_without_terminal(std::string_view input, Redirections redirections = {});
 
-// A program running with a pseudo-terminal as its controlling terminal.
-struct TerminalRun {
-  int master = -1;
-  int slave = -1;  // kept open here too: the terminal outlives the program
-  pid_t pid = -1;
-  termios mode_before{};  // the terminal's mode, taken before the program started
-  std::string output;     // what has come out of the terminal so far
-};
+// The exit status that a program whose main returns `code` gives: the low 8
+// bits of it on POSIX (-1 gives 255), all of it on Windows, whose exit codes
+// have 32 bits.
+int exit_status_of(int code);
 
-// How a run on a terminal starts.
-struct TerminalStart {
-  const char* stdin_path = nullptr;  // standard input from this file instead of the terminal
-  bool ending_signals_ignored = false;  // SIGTERM, SIGHUP, SIGINT and SIGQUIT start ignored
-};
-
-// Starts the program on a new pseudo-terminal, in its default (cooked) mode.
-// Every signal starts with its default action, unblocked, whatever the tests
-// themselves were started with, unless `ending_signals_ignored`.
-TerminalRun start_on_terminal(TerminalStart how = {});
-
-// Writes bytes to the terminal as if they were typed.
-void type(const TerminalRun& run, std::string_view bytes);
-
-// Reads the terminal's output until it holds `text`; false if it did not come.
-bool wait_for_output(TerminalRun& run, std::string_view text);
-
-// Waits until the program has put the terminal in raw mode (line editing off);
-// false if it did not.
-bool wait_for_raw_mode(const TerminalRun& run);
-
-// The terminal's current mode.
-termios terminal_mode(const TerminalRun& run);
-
-// Waits for the program to end and reads all that it wrote; returns the status
-// as waitpid gives it.
-int wait_for_exit(TerminalRun& run);
-
-// How many bytes wait in the terminal's input, unread, whole lines or not.
-// A partial line counts too, and stands as an ended line afterwards.
-std::size_t unread_input(const TerminalRun& run);
-
-// Closes the terminal; ends the program first if it still runs.
-void finish(TerminalRun& run);
-
-// Whether two terminal modes are the same in every flag and control character.
-bool same_mode(const termios& a, const termios& b);
+// `text` as a program writes it to a pipe: with CR LF line ends on Windows.
+std::string as_written(std::string_view text);

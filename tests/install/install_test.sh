@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary folder and checks that the program and
 # its manual page are where they belong, and that the page renders cleanly.
+#   install_test.sh BUILD_DIR [EMULATOR...]
 set -euo pipefail
 build_dir=$1
+run=("${@:2}")  # what starts a program of this build: nothing, or an emulator
 
 fail() { echo "install test: $*" >&2; exit 1; }
 # Each tool this test needs, and the Debian package that has it.
@@ -25,7 +27,7 @@ page=$prefix/usr/share/man/man1/somma-frazioni.1.gz
 [[ -x $prefix/staged/opt/sf/bin/somma-frazioni ]] || fail "DESTDIR not honoured"
 
 # The installed program runs: without a terminal it shows the sum and exits 255.
-output=$(printf '1 2 1 3 1 6\n' | setsid -w "$program" || true)
+output=$(printf '1 2 1 3 1 6\n' | setsid -w "${run[@]}" "$program" || true)
 [[ $output == *"La frazione risultante e':  6 / 6" ]] || fail "installed program gave: $output"
 
 warnings=$(zcat "$page" | groff -man -ww -z 2>&1)

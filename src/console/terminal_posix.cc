@@ -157,6 +157,8 @@ std::int32_t read_key(int fd) {
 
 }  // namespace
 
+bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
 std::int32_t wait_for_key() {
   const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;

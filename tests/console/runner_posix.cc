@@ -1,4 +1,5 @@
 #include "program_runner.h"
+#include "terminal_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#include "program_command.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ void give_signals_their_defaults(bool ending_signals_ignored) {
 
 [[noreturn]] void exec_program(bool ending_signals_ignored = false) {
   give_signals_their_defaults(ending_signals_ignored);
-  execl(SOMMA_PROGRAM, SOMMA_PROGRAM, static_cast<char*>(nullptr));
+  execv(kProgramCommand[0], const_cast<char* const*>(kProgramCommand));
   _exit(127);
 }
 
@@ -116,7 +119,7 @@ FinishedRun run_without_terminal(std::string_view input, Redirections redirectio
   write_all(in[1], input);  // small enough for the pipe's buffer
   close(in[1]);
 
-  FinishedRun run{};
+  FinishedRun run;
   std::string* targets[] = {&run.standard_output, &run.standard_error};
   pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open_count = 2;
@@ -134,9 +137,15 @@ FinishedRun run_without_terminal(std::string_view input, Redirections redirectio
       --open_count;
     }
   }
-  waitpid(pid, &run.status, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   return run;
 }
+
+int exit_status_of(int code) { return code & 0xff; }
+
+std::string as_written(std::string_view text) { return std::string(text); }
 
 TerminalRun start_on_terminal(TerminalStart how) {
   open_standard_streams();
