@@ -10,6 +10,8 @@
 #   make package              build the Debian package into build/package/
 #   make cross TARGET=arm64   cross-build for another Debian architecture (arm64,
 #                             i386, s390x, armhf, riscv64) and run the suite under qemu
+#   make windows              cross-build the Windows program and its zip
+#   make test-windows         cross-build the suite for Windows and run it under wine
 
 PREFIX ?= /usr/local
 SANITIZE ?= 0
@@ -40,7 +42,7 @@ has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
 links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
   clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
 
-.PHONY: all configure build run test stress bench fuzz install package cross clean
+.PHONY: all configure build run test stress bench fuzz install package cross windows test-windows clean
 
 all: build
 
@@ -103,6 +105,25 @@ cross:
 	  -DCMAKE_BUILD_TYPE=Release -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build build/cross-$(TARGET) -j $(JOBS)
 	ctest --test-dir build/cross-$(TARGET) --output-on-failure -j $(JOBS)
+
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR)
+has_mingw = $(call has_command,x86_64-w64-mingw32-g++-posix)
+
+windows:
+	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
+	@cmake -S . -B build/windows $(WINDOWS_TOOLCHAIN) -DSOMMA_TESTS=OFF >/dev/null
+	cmake --build build/windows -j $(JOBS)
+	cd build/windows && cpack -G ZIP >/dev/null
+	@ls build/windows/somma-frazioni-*-win64.zip
+
+test-windows:
+	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
+	$(call require,$(call has_command,wine),wine,wine wine64)
+	$(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,googletest)
+	@cmake -S . -B build/windows-tests $(WINDOWS_TOOLCHAIN) >/dev/null
+	cmake --build build/windows-tests -j $(JOBS)
+	bash cmake/wine-session.sh ctest --test-dir build/windows-tests --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build

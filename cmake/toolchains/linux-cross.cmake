@@ -6,6 +6,7 @@
 #   somma_qemu       qemu's name for it: aarch64
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${somma_processor})
+set(CMAKE_C_COMPILER ${somma_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${somma_triplet}-g++)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${somma_triplet})

@@ -1,0 +1,110 @@
+// The key wait end to end on a Windows console: the real program on a
+// pseudoconsole of the tests' own, its keys written into the console's input
+// as the console's own key events, and the console's mode before and after.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_runner.h"
+#include "dialogue.h"
+#include "program_runner.h"
+
+namespace {
+
+INPUT_RECORD key_event(bool down, WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
+  INPUT_RECORD record = {};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = control_keys;
+  return record;
+}
+
+INPUT_RECORD press(WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
+  return key_event(true, virtual_key, character, control_keys);
+}
+
+INPUT_RECORD release(WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
+  return key_event(false, virtual_key, character, control_keys);
+}
+
+INPUT_RECORD mouse_click() {
+  INPUT_RECORD record = {};
+  record.EventType = MOUSE_EVENT;
+  record.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  return record;
+}
+
+class ConsoleTest : public testing::Test {
+ protected:
+  void TearDown() override { finish(run_); }
+
+  void start() { start_on_console(run_, "1 2 1 3 1 6\n"); }
+
+  bool mode_given_back() const { return console_mode(run_) == run_.mode_before; }
+
+  ConsoleRun run_;
+};
+
+struct KeyCase {
+  const char* name;
+  std::vector<INPUT_RECORD> events;
+  int code;
+};
+
+class KeyTest : public ConsoleTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, ExitsWithTheKeysCodeAndGivesTheModeBack) {
+  start();
+  ASSERT_TRUE(wait_for_raw_mode(run_));
+  write_events(run_, GetParam().events);
+  EXPECT_EQ(wait_for_exit(run_), GetParam().code);
+  EXPECT_EQ(run_.standard_output, as_written(kPrompt + "\n" + results(6, 6)));
+  EXPECT_TRUE(mode_given_back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyTest,
+    testing::Values(
+        KeyCase{"Letter", {press('A', L'a')}, 97}, KeyCase{"Enter", {press(VK_RETURN, L'\r')}, 13},
+        KeyCase{"CtrlC", {press('C', 3, LEFT_CTRL_PRESSED)}, 3},
+        KeyCase{"Esc", {press(VK_ESCAPE, 27)}, 27},
+        KeyCase{"AccentedE", {press(VK_OEM_1, L'\u00e8')}, -24},
+        KeyCase{"Euro", {press('E', L'\u20ac', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)}, '?'},
+        KeyCase{"Emoji", {press(VK_PACKET, 0xd83d), press(VK_PACKET, 0xde00)}, '?'},
+        KeyCase{"Up", {press(VK_UP, 0, ENHANCED_KEY)}, 0}, KeyCase{"F1", {press(VK_F1, 0)}, 0},
+        KeyCase{"CtrlBackspace", {press(VK_BACK, 0, LEFT_CTRL_PRESSED)}, 127},
+        KeyCase{"ModifierAloneThenLetter",
+                {press(VK_SHIFT, 0, SHIFT_PRESSED), press('B', L'B', SHIFT_PRESSED)}, 'B'},
+        KeyCase{"ReleaseThenLetter", {release('X', L'x'), press('Y', L'y')}, 'y'},
+        KeyCase{"MouseThenLetter", {mouse_click(), press('Q', L'q')}, 'q'},
+        KeyCase{"TypedOnTheKeypadWithAlt",
+                {press(VK_MENU, 0, LEFT_ALT_PRESSED), press(VK_NUMPAD2, 0, LEFT_ALT_PRESSED),
+                 release(VK_NUMPAD2, 0, LEFT_ALT_PRESSED), release(VK_MENU, L'\u00e8')},
+                -24}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConsoleTest, AKeyTypedAheadEndsTheWaitAtOnce) {
+  start();
+  write_events(run_, {press('K', L'k')});  // before the wait: the console keeps it
+  EXPECT_EQ(wait_for_exit(run_), 'k');
+  EXPECT_TRUE(mode_given_back());
+}
+
+TEST_F(ConsoleTest, OnlyTheFirstKeyIsTaken) {
+  start();
+  ASSERT_TRUE(wait_for_raw_mode(run_));
+  write_events(run_, {press('X', L'x'), press('Y', L'y')});
+  EXPECT_EQ(wait_for_exit(run_), 'x');
+  DWORD waiting = 0;
+  ASSERT_TRUE(GetNumberOfConsoleInputEvents(run_.console_input, &waiting));
+  EXPECT_EQ(waiting, 1u);  // the y, left for whatever reads next
+}
+
+}  // namespace
