@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "key_code.h"
+
 namespace {
 
 using Status = KeyDecoding::Status;
@@ -21,13 +23,6 @@ KeyDecoding cut_short(bool more_may_follow, KeyDecoding decided) {
 
 unsigned char byte_at(std::string_view bytes, std::size_t index) {
   return static_cast<unsigned char>(bytes[index]);
-}
-
-// A character's code: its code point as a signed 8-bit value, or '?' when the
-// code point does not fit in 8 bits.
-std::int32_t character_code(std::uint32_t code_point) {
-  if (code_point > 0xff) return '?';
-  return static_cast<std::int8_t>(static_cast<std::uint8_t>(code_point));
 }
 
 // ---- characters ------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "key_code.h"
+
 namespace {
 
 // What a key without a character gives in one column of the table.
@@ -80,13 +82,6 @@ std::optional<std::int32_t> look_up(const KeyEvent& event) {
     return code == kExtended ? 0 : code;
   }
   return std::nullopt;
-}
-
-// A character's code: its code point as a signed 8-bit value, or '?' when the
-// code point does not fit in 8 bits.
-std::int32_t character_code(std::uint32_t code_point) {
-  if (code_point > 0xff) return '?';
-  return static_cast<std::int8_t>(static_cast<std::uint8_t>(code_point));
 }
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
