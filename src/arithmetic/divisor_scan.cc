@@ -85,17 +85,19 @@ SOMMA_INLINE std::int64_t divide_each(std::uint32_t x, std::uint32_t y, std::int
 // 0` divides b only where a % d is 0. For a divisor of either, both are.
 template <Wanted wanted>
 struct Carried {
-  std::uint32_t x;      // carried
-  std::uint32_t y;      // carried too for either; divided at x's hits for both
-  std::uint32_t bound;  // the largest carried value, for where stepping starts
+  std::uint32_t x;  // carried
+  std::uint32_t y;  // carried too for either; divided at x's hits for both
+
+  // The largest carried value, for where stepping starts.
+  std::uint32_t bound() const { return wanted == Wanted::both ? x : std::max(x, y); }
 };
 
 template <Wanted wanted>
 Carried<wanted> carried(std::int32_t a, std::int32_t b) {
   const std::uint32_t x = magnitude(a);
   const std::uint32_t y = magnitude(b);
-  if constexpr (wanted == Wanted::both) return {std::min(x, y), std::max(x, y), std::min(x, y)};
-  return {x, y, std::max(x, y)};
+  if constexpr (wanted == Wanted::both) return {std::min(x, y), std::max(x, y)};
+  return {x, y};
 }
 
 // ---- one candidate at a time -------------------------------------------------
@@ -133,7 +135,7 @@ std::int64_t scalar_scan(std::int32_t a, std::int32_t b, std::int64_t first, std
   // Stepping stops below 2^31, within 32 signed bits; 2^31 itself is divided.
   constexpr std::int64_t kLastStepped = (std::int64_t{1} << 31) - 1;
   const Carried<wanted> values = carried<wanted>(a, b);
-  const std::int64_t divide_until = std::min(last, first_stepping_candidate(values.bound, 1) - 1);
+  const std::int64_t divide_until = std::min(last, first_stepping_candidate(values.bound(), 1) - 1);
   std::int64_t candidate = divide_each<wanted>(values.x, values.y, first, divide_until);
   if (candidate <= divide_until) return candidate;
 
@@ -291,7 +293,7 @@ SOMMA_INLINE std::int64_t vector_scan(std::int32_t a, std::int32_t b, std::int64
 
   const Carried<wanted> values = carried<wanted>(a, b);
   const std::int64_t divide_until =
-      std::min(last, first_stepping_candidate(values.bound, kLanes) - 1);
+      std::min(last, first_stepping_candidate(values.bound(), kLanes) - 1);
   std::int64_t candidate = divide_each<wanted>(values.x, values.y, first, divide_until);
   if (candidate <= divide_until) return candidate;
 
