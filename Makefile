@@ -3,7 +3,7 @@
 #   make test                 build and run the whole test suite
 #   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
 #   make stress               the suite ten times, all at once, on two busy processors
-#   make bench                compare the trial-division loops with plain ones
+#   make bench                time the program end to end against plain loops
 #   make fuzz                 run the key decoder's fuzzer (needs clang)
 #   make install              install what `make build` built, under PREFIX
 #                             (default /usr/local); DESTDIR honoured
@@ -65,9 +65,8 @@ stress: test
 	bash tests/stress.sh $(BUILD_DIR)
 
 bench:
-	$(call require,$(call has_header,benchmark/benchmark.h),Google Benchmark,libbenchmark-dev)
 	@$(MAKE) build
-	$(BUILD_DIR)/bench/loops_bench
+	$(BUILD_DIR)/bench/end_to_end_bench $(PROGRAM) $(BUILD_DIR)/bench/somma-frazioni-straightforward
 
 fuzz:
 	$(call require,$(call has_command,clang++),clang,clang libclang-rt-14-dev)

@@ -1,16 +1,17 @@
 // The searches that the trial-division loops are made of: from a first
-// candidate upward, the next divisor that the loop has to act on. Each
-// candidate in the range is tested, in increasing order.
+// candidate upward, the next divisor that the loop has to act on. Every
+// candidate in the range is decided, in increasing order, by trial division
+// up to the square root and through the cofactors above it.
 #pragma once
 
 #include <cstdint>
 
-// The smallest d in [first, last] that divides both a and b; a value above
-// last when there is none. Needs 2 <= first, last < 2^31, and a and b not zero.
+// The smallest d in [first, last] that divides both a and b; last + 1 when
+// there is none. Needs 2 <= first, last < 2^31, and a and b not zero.
 std::int64_t first_common_divisor(std::int32_t a, std::int32_t b, std::int64_t first,
                                   std::int64_t last);
 
-// The smallest d in [first, last] that divides a or b (or both); a value above
-// last when there is none. Needs 2 <= first, last <= 2^31, and a and b not zero.
+// The smallest d in [first, last] that divides a or b (or both); last + 1 when
+// there is none. Needs 2 <= first, last <= 2^31, and a and b not zero.
 std::int64_t first_divisor_of_either(std::int32_t a, std::int32_t b, std::int64_t first,
                                      std::int64_t last);

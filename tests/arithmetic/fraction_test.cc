@@ -4,100 +4,139 @@
 
 #include <climits>
 #include <optional>
+#include <vector>
+
+#include "named_rows.h"
 
 namespace {
 
-struct ReductionCase {
+struct ReductionRow {
+  const char* name;
   Fraction entered;
   Fraction reduced;
 };
 
-class ReduceFractionTest : public testing::TestWithParam<ReductionCase> {};
+class ReduceFractionTest : public testing::TestWithParam<ReductionRow> {};
 
 TEST_P(ReduceFractionTest, GivesLowestTermsWhenBothValuesAreAtLeastTwo) {
-  const auto [entered, expected] = GetParam();
+  const auto& [name, entered, expected] = GetParam();
   const Fraction reduced = reduce_fraction(entered);
   EXPECT_EQ(reduced.numerator, expected.numerator);
   EXPECT_EQ(reduced.denominator, expected.denominator);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReduceFractionTest,
-                         testing::Values(ReductionCase{{6, 4}, {3, 2}},
-                                         ReductionCase{{12, 18}, {2, 3}},
-                                         ReductionCase{{8, 12}, {2, 3}},
-                                         ReductionCase{{100, 1000}, {1, 10}},
-                                         ReductionCase{{7, 7}, {1, 1}},
-                                         ReductionCase{{9, 3}, {3, 1}},      // bound is the denominator
-                                         ReductionCase{{3, 5}, {3, 5}},      // nothing shared
-                                         ReductionCase{{1, 7}, {1, 7}},      // bound below 2
-                                         ReductionCase{{5, 1}, {5, 1}},
-                                         ReductionCase{{0, 5}, {0, 5}},      // not brought to 0/1
-                                         ReductionCase{{-2, 4}, {-2, 4}},    // negative: unchanged
-                                         ReductionCase{{4, -2}, {4, -2}},
-                                         ReductionCase{{0, 0}, {0, 0}},
-                                         ReductionCase{{1024, 65536}, {1, 64}},  // one prime, many times
-                                         ReductionCase{{65537 * 2, 65537 * 3}, {2, 3}},  // prime at the bound's end
-                                         ReductionCase{{46337 * 46337, 46337}, {46337, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReduceFractionTest,
+    testing::ValuesIn(std::vector<ReductionRow>{
+        {"SixFourths", {6, 4}, {3, 2}},
+        {"TwelveEighteenths", {12, 18}, {2, 3}},
+        {"EightTwelfths", {8, 12}, {2, 3}},
+        {"HundredThousandths", {100, 1000}, {1, 10}},
+        {"SevenSevenths", {7, 7}, {1, 1}},
+        {"BoundIsTheDenominator", {9, 3}, {3, 1}},
+        {"NothingShared", {3, 5}, {3, 5}},
+        {"NumeratorBelowTwo", {1, 7}, {1, 7}},
+        {"DenominatorBelowTwo", {5, 1}, {5, 1}},
+        {"ZeroNotBroughtToZeroOverOne", {0, 5}, {0, 5}},
+        {"NegativeNumeratorUnchanged", {-2, 4}, {-2, 4}},
+        {"NegativeDenominatorUnchanged", {4, -2}, {4, -2}},
+        {"ZeroOverZero", {0, 0}, {0, 0}},
+        {"OnePrimeManyTimes", {1024, 65536}, {1, 64}},
+        {"PrimeAtTheBoundsEnd", {65537 * 2, 65537 * 3}, {2, 3}},
+        {"SquareOfPrimeOverPrime", {46337 * 46337, 46337}, {46337, 1}},
+        // The two primes share the one divisor below their roots.
+        {"PrimesNearTheRoot", {46327 * 46337, 46327 * 46351}, {46337, 46351}},
+        // The bound is 2147483647 and is itself the divisor: a loop counter
+        // that cannot pass 2147483647 would never end here.
+        {"LargestOverLargest", {INT_MAX, INT_MAX}, {1, 1}},
+        {"NeighboursAtTheTop", {2147483646, INT_MAX}, {2147483646, INT_MAX}},
+        {"SmallestValueUnchanged", {INT_MIN, INT_MIN}, {INT_MIN, INT_MIN}},
+    }),
+    row_name<ReductionRow>);
 
-struct MultiplicityCase {
+struct MultiplicityRow {
+  const char* name;
   std::int32_t value;
   std::int32_t divisor;
   std::int32_t count;
   std::int32_t left;
 };
 
-class PrimeMultiplicityTest : public testing::TestWithParam<MultiplicityCase> {};
+class PrimeMultiplicityTest : public testing::TestWithParam<MultiplicityRow> {};
 
 TEST_P(PrimeMultiplicityTest, CountsDivisionsAndLeavesTheQuotient) {
-  const MultiplicityCase c = GetParam();
-  std::int32_t value = c.value;
-  EXPECT_EQ(prime_multiplicity(value, c.divisor), c.count);
-  EXPECT_EQ(value, c.left);
+  const MultiplicityRow& row = GetParam();
+  std::int32_t value = row.value;
+  EXPECT_EQ(prime_multiplicity(value, row.divisor), row.count);
+  EXPECT_EQ(value, row.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PrimeMultiplicityTest,
-                         testing::Values(MultiplicityCase{8, 2, 3, 1},
-                                         MultiplicityCase{9, 2, 0, 9},
-                                         MultiplicityCase{-12, 2, 2, -3},
-                                         MultiplicityCase{INT_MIN, 2, 31, -1},
-                                         MultiplicityCase{INT_MAX, INT_MAX, 1, 1},
-                                         // Would divide without end, or by zero:
-                                         MultiplicityCase{0, 2, 0, 0},
-                                         MultiplicityCase{5, 1, 0, 5},
-                                         MultiplicityCase{5, -1, 0, 5},
-                                         MultiplicityCase{INT_MIN, -1, 0, INT_MIN},
-                                         MultiplicityCase{5, 0, 0, 5}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrimeMultiplicityTest,
+    testing::ValuesIn(std::vector<MultiplicityRow>{
+        {"EightByTwo", 8, 2, 3, 1},
+        {"NineByTwo", 9, 2, 0, 9},
+        {"NegativeStaysNegative", -12, 2, 2, -3},
+        {"SmallestValueByTwo", INT_MIN, 2, 31, -1},
+        {"LargestByItself", INT_MAX, INT_MAX, 1, 1},
+        // Would divide without end, or by zero:
+        {"ZeroValue", 0, 2, 0, 0},
+        {"DivisorOne", 5, 1, 0, 5},
+        {"DivisorMinusOne", 5, -1, 0, 5},
+        {"SmallestValueByMinusOne", INT_MIN, -1, 0, INT_MIN},
+        {"DivisorZero", 5, 0, 0, 5},
+    }),
+    row_name<MultiplicityRow>);
 
-struct MultipleCase {
+struct MultipleRow {
+  const char* name;
   std::int32_t a;
   std::int32_t b;
   std::optional<std::int32_t> multiple;
 };
 
-class LeastCommonMultipleTest : public testing::TestWithParam<MultipleCase> {};
+class LeastCommonMultipleTest : public testing::TestWithParam<MultipleRow> {};
 
 TEST_P(LeastCommonMultipleTest, IsThePositiveMultipleOfTheMagnitudes) {
-  const MultipleCase c = GetParam();
-  EXPECT_EQ(least_common_multiple(c.a, c.b), c.multiple);
-  EXPECT_EQ(least_common_multiple(c.b, c.a), c.multiple);
+  const MultipleRow& row = GetParam();
+  EXPECT_EQ(least_common_multiple(row.a, row.b), row.multiple);
+  EXPECT_EQ(least_common_multiple(row.b, row.a), row.multiple);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LeastCommonMultipleTest,
-    testing::Values(MultipleCase{4, 6, 12}, MultipleCase{2, 3, 6}, MultipleCase{12, 18, 36},
-                    MultipleCase{8, 12, 24}, MultipleCase{7, 7, 7}, MultipleCase{6, 1, 6},
-                    MultipleCase{6, 2, 6}, MultipleCase{1, 1, 1}, MultipleCase{-1, 1, 1},
-                    // Negative values count by their magnitude:
-                    MultipleCase{-4, -6, 12}, MultipleCase{-4, 6, 12}, MultipleCase{-7, 3, 21},
-                    MultipleCase{-8, 3, 24},
-                    // The largest that fit, and the first that do not:
-                    MultipleCase{46340, 46341, 2147441940},
-                    MultipleCase{65536, 65537, std::nullopt},
-                    MultipleCase{65536, 65535, std::nullopt},
-                    MultipleCase{1 << 30, 3, std::nullopt},
-                    // Zero has no least common multiple to serve as a denominator:
-                    MultipleCase{0, 5, std::nullopt}, MultipleCase{0, 1, std::nullopt},
-                    MultipleCase{0, 0, std::nullopt}));
+    testing::ValuesIn(std::vector<MultipleRow>{
+        {"FourAndSix", 4, 6, 12},
+        {"TwoAndThree", 2, 3, 6},
+        {"TwelveAndEighteen", 12, 18, 36},
+        {"EightAndTwelve", 8, 12, 24},
+        {"SevenAndSeven", 7, 7, 7},
+        {"SixAndOne", 6, 1, 6},
+        {"SixAndTwo", 6, 2, 6},
+        {"OneAndOne", 1, 1, 1},
+        {"MinusOneAndOne", -1, 1, 1},
+        // Negative values count by their magnitude:
+        {"BothNegative", -4, -6, 12},
+        {"OneNegative", -4, 6, 12},
+        {"NegativePrime", -7, 3, 21},
+        {"NegativePowerAboveTheOther", -8, 3, 24},
+        // The largest that fit, and the first that do not:
+        {"LargestThatFits", 46340, 46341, 2147441940},
+        {"PastTwoToThe32", 65536, 65537, std::nullopt},
+        {"BetweenTwoToThe31And32", 65536, 65535, std::nullopt},
+        {"PowerOfTwoTimesThree", 1 << 30, 3, std::nullopt},
+        // At the top of the range, where the loop ends only after 2147483647:
+        {"LargestWithItself", INT_MAX, INT_MAX, INT_MAX},
+        {"LargestWithOne", INT_MAX, 1, INT_MAX},
+        {"PrimesNearTheRoot", 46327 * 46337, 46337, 46327 * 46337},
+        {"NeighboursAtTheTop", 2147483646, INT_MAX, std::nullopt},
+        {"MagnitudeTwoToThe31", INT_MIN, 1, std::nullopt},
+        // Zero has no least common multiple to serve as a denominator:
+        {"ZeroAndFive", 0, 5, std::nullopt},
+        {"ZeroAndOne", 0, 1, std::nullopt},
+        {"ZeroAndZero", 0, 0, std::nullopt},
+    }),
+    row_name<MultipleRow>);
 
 TEST(LeastCommonMultipleTest, FoldsOverThreeValues) {
   const auto fold = [](std::int32_t x, std::int32_t y, std::int32_t z) {

@@ -1,6 +1,7 @@
-// The trial-division loops written the plain way, one hardware division for
-// each test. Not used by the program: the benchmark measures the program's
-// loops against these, and the tests check that both give the same results.
+// The trial-division loops written the plain way: every candidate from 2 up
+// to the bound tried in turn, one hardware division for each test. Not part of
+// the program: the tests check that the program's loops give the same results
+// as these, and the benchmark measures both.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "fraction.h"
+#include "arithmetic/fraction.h"
 
 inline Fraction straightforward_reduce_fraction(Fraction fraction) {
   const std::int64_t bound = std::min(fraction.numerator, fraction.denominator);
@@ -52,4 +53,21 @@ inline std::optional<std::int32_t> straightforward_least_common_multiple(std::in
     }
   }
   return static_cast<std::int32_t>(result);
+}
+
+// The searches of the program's divisor scans, candidate by candidate: the
+// smallest d in [first, last] that divides both a and b, or either of them;
+// last + 1 when there is none.
+inline std::int64_t straightforward_first_common_divisor(std::int32_t a, std::int32_t b,
+                                                         std::int64_t first, std::int64_t last) {
+  std::int64_t d = first;
+  while (d <= last && (a % d != 0 || b % d != 0)) ++d;
+  return d;
+}
+
+inline std::int64_t straightforward_first_divisor_of_either(std::int32_t a, std::int32_t b,
+                                                            std::int64_t first, std::int64_t last) {
+  std::int64_t d = first;
+  while (d <= last && a % d != 0 && b % d != 0) ++d;
+  return d;
 }

@@ -1,0 +1,13 @@
+// Names for the rows of a parameterised test: each row carries its own
+// `name`, so that a failure names the case it failed on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// For INSTANTIATE_TEST_SUITE_P(Table, Suite, testing::ValuesIn(kRows), row_name<Row>).
+template <typename Row>
+std::string row_name(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
