@@ -2,9 +2,10 @@
 #   make run                  build the optimised program and start it
 #   make test                 build and run the whole test suite
 #   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
+#   make test-clang           the same, built with clang
 #   make stress               the suite ten times, all at once, on two busy processors
 #   make bench                time the program end to end against plain loops
-#   make fuzz                 run the key decoder's fuzzer (needs clang)
+#   make fuzz                 run the key reader's fuzzer (needs clang)
 #   make install              install what `make build` built, under PREFIX
 #                             (default /usr/local); DESTDIR honoured
 #   make package              build the Debian package into build/package/
@@ -26,7 +27,7 @@ else
 BUILD_DIR := build/release
 CONFIGURATION := -DCMAKE_BUILD_TYPE=Release
 endif
-PROGRAM := $(BUILD_DIR)/src/console/somma-frazioni
+PROGRAM := $(BUILD_DIR)/src/console/dialogue/somma-frazioni
 PACKAGE_DIR := build/package
 TARGET ?= arm64
 CROSS_TOOLCHAIN := cmake/toolchains/$(TARGET).cmake
@@ -42,7 +43,7 @@ has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
 links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
   clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
 
-.PHONY: all configure build run test stress bench fuzz install package cross windows test-windows clean
+.PHONY: all configure build run test test-clang stress bench fuzz install package cross windows test-windows clean
 
 all: build
 
@@ -61,6 +62,15 @@ test:
 	@$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The second compiler, with its own warnings: a build that one of them
+# refuses is not portable C++.
+test-clang:
+	$(call require,$(call has_command,clang++),clang,clang)
+	$(call require,$(call has_header,gtest/gtest.h),GoogleTest,libgtest-dev)
+	@CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build build/clang -j $(JOBS)
+	ctest --test-dir build/clang --output-on-failure -j $(JOBS)
+
 stress: test
 	bash tests/stress.sh $(BUILD_DIR)
 
@@ -73,9 +83,9 @@ fuzz:
 	$(call require,$(links_fuzzer),libFuzzer,libclang-rt-14-dev)
 	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOMMA_FUZZ=ON \
 	  -DSOMMA_TESTS=OFF -DSOMMA_BENCHMARKS=OFF >/dev/null
-	cmake --build build/fuzz -j $(JOBS) --target key_decoder_fuzz
+	cmake --build build/fuzz -j $(JOBS) --target key_reader_fuzz
 	mkdir -p build/fuzz/corpus
-	build/fuzz/fuzz/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
+	build/fuzz/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
 	  build/fuzz/corpus fuzz/seeds
 
 # Installs what is built and builds nothing, so that `sudo make install`

@@ -2,7 +2,7 @@
 // program that the benchmark measures the real one against.
 
 #include "arithmetic/divisor_scan.h"
-#include "straightforward_loops.h"
+#include "support/straightforward_loops.h"
 
 std::int64_t first_common_divisor(std::int32_t a, std::int32_t b, std::int64_t first,
                                   std::int64_t last) {

@@ -1,4 +1,4 @@
-#include "divisor_scan.h"
+#include "arithmetic/divisor_scan.h"
 
 #include <algorithm>
 #include <cmath>

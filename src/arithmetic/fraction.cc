@@ -1,10 +1,10 @@
-#include "fraction.h"
+#include "arithmetic/fraction.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-#include "divisor_scan.h"
+#include "arithmetic/divisor_scan.h"
 
 namespace {
 

@@ -6,8 +6,5 @@
 
 #include <string>
 
-// For INSTANTIATE_TEST_SUITE_P(Table, Suite, testing::ValuesIn(kRows), row_name<Row>).
-template <typename Row>
-std::string row_name(const testing::TestParamInfo<Row>& info) {
-  return info.param.name;
-}
+// For INSTANTIATE_TEST_SUITE_P(Table, Suite, testing::ValuesIn(kRows), row_name).
+inline constexpr auto row_name = [](const auto& info) { return std::string(info.param.name); };

@@ -1,6 +1,6 @@
 // Reads terminal descriptions as `infocmp -1 -x` writes them, on standard
 // input, and checks that every key string among them that is one ECMA-48
-// control sequence (CSI or SS3, in 7 or 8 bits) decodes whole as one key.
+// control sequence (CSI or SS3, in 7 or 8 bits) is read whole as one key.
 // Prints each that does not, and how many were checked.
 //
 // Left out by design: the mouse's prefix (kmous), the focus reports that some
@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "key_decoder.h"
+#include "console/keys/key_reader.h"
 
 namespace {
 
@@ -87,13 +87,18 @@ bool is_one_control_sequence(const std::string& text) {
   return i + 1 == size && in(bytes[i], 0x40, 0x7e);
 }
 
-bool decodes_whole(const std::string& bytes) {
-  const KeyDecoding now = decode_key(bytes, true);
-  const KeyDecoding after_pause = decode_key(bytes, false);
-  const bool now_fits = now.status == KeyDecoding::Status::incomplete ||
-                        (now.status == KeyDecoding::Status::key && now.length == bytes.size());
-  return now_fits && after_pause.status == KeyDecoding::Status::key &&
-         after_pause.length == bytes.size();
+// Whether the key reader, fed the bytes one by one, asks for more after each
+// but the last and gives a key at the last, or when the pause after it runs
+// out (ESC [ M alone, which may also begin a mouse report).
+bool is_read_as_one_key(const std::string& bytes) {
+  KeyReader reader;
+  KeyStep step{KeyStep::Kind::more, 0, -1};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (step.kind != KeyStep::Kind::more) return false;
+    step = feed_byte(reader, static_cast<unsigned char>(bytes[i]));
+  }
+  if (step.kind == KeyStep::Kind::more && step.wait_ms >= 0) step = pause_ran_out(reader);
+  return step.kind == KeyStep::Kind::key;
 }
 
 std::string shown(const std::string& bytes) {
@@ -139,12 +144,12 @@ int main() {
       continue;
     }
     ++checked;
-    if (!seen.insert(bytes).second || decodes_whole(bytes)) continue;
+    if (!seen.insert(bytes).second || is_read_as_one_key(bytes)) continue;
     ++failed;
-    std::cout << terminal << " " << name << "=" << shown(bytes) << " is not decoded as one key\n";
+    std::cout << terminal << " " << name << "=" << shown(bytes) << " is not read as one key\n";
   }
   std::cout << checked << " key strings checked, " << seen.size() << " different, " << failed
-            << " not decoded as one key; " << left_out
+            << " not read as one key; " << left_out
             << " other escape strings left out, being no single control sequence\n";
   return failed == 0 && checked > 0 ? 0 : 1;
 }

@@ -14,9 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "dialogue.h"
-#include "program_runner.h"
-#include "terminal_runner.h"
+#include "end_to_end/dialogue.h"
+#include "end_to_end/program_runner.h"
+#include "end_to_end/terminal_runner.h"
+#include "support/named_rows.h"
 
 namespace {
 
@@ -91,21 +92,31 @@ class TerminalTest : public testing::Test {
 
 // ---- the dialogue -----------------------------------------------------------
 
-TEST_F(TerminalTest, ValuesTypedOnOneLine) {
+// The values as a user types them, echoed by the terminal itself.
+struct TypedCase {
+  const char* name;
+  std::string typed;
+  int common_denominator;
+  int numerator;
+};
+
+class TypedTest : public TerminalTest, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedTest, ShowsTheSumAndWaitsForAKey) {
   start();
-  type(run_, "1 2 1 3 1 6\n");
-  const int status = press("a");
-  EXPECT_TRUE(exited_with(status, 97));
-  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n1 2 1 3 1 6\n" + results(6, 6)));
+  type(run_, GetParam().typed);
+  EXPECT_TRUE(exited_with(press("a"), 97));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + GetParam().typed +
+                                     results(GetParam().common_denominator, GetParam().numerator)));
   EXPECT_TRUE(mode_given_back());
 }
 
-TEST_F(TerminalTest, ValuesTypedOnePerLine) {
-  start();
-  type(run_, "2\n4\n3\n9\n5\n10\n");
-  EXPECT_TRUE(exited_with(press("z"), 'z'));
-  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n2\n4\n3\n9\n5\n10\n" + results(6, 8)));
-}
+const TypedCase kTyped[] = {
+    {"OnOneLine", "1 2 1 3 1 6\n", 6, 6},
+    {"OnePerLine", "2\n4\n3\n9\n5\n10\n", 6, 8},
+    {"SeveralSpaces", "  3   4\t5 6\n7 8\n", 24, 59},
+};
+INSTANTIATE_TEST_SUITE_P(Table, TypedTest, testing::ValuesIn(kTyped), row_name);
 
 TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
   const InputFile input("1 -7 1 3 1 1");  // no final line end
@@ -167,20 +178,33 @@ TEST_P(KeyTest, ExitsWithTheKeysCodeAndLeavesNoByteOfIt) {
   EXPECT_TRUE(mode_given_back());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeyTest,
-    testing::Values(KeyCase{"Letter", "a", 97}, KeyCase{"CtrlC", "\x03", 3},
-                    KeyCase{"CtrlZ", "\x1a", 26}, KeyCase{"Enter", "\r", 13},
-                    KeyCase{"AccentedE", "\xc3\xa8", 232}, KeyCase{"Euro", "\xe2\x82\xac", '?'},
-                    KeyCase{"Up", "\x1b[A", 0}, KeyCase{"CtrlRight", "\x1b[1;5C", 0},
-                    KeyCase{"F5", "\x1b[15~", 0}, KeyCase{"F1", "\x1bOP", 0},
-                    KeyCase{"LoneEsc", "\x1b", 27}, KeyCase{"AltX", "\x1bx", 'x'},
-                    KeyCase{"TildeNumber", "\x1b[35~", 0}, KeyCase{"RxvtShiftInsert", "\x1b[2$", 0},
-                    KeyCase{"ConsoleKeypadFive", "\x1b[G", 0}, KeyCase{"EightBitUp", "\x9b" "A", 0},
-                    KeyCase{"ShiftAWithItsCharacter", "\x1b[97;2u", 'A'},
-                    KeyCase{"MouseReportThenLetter", "\x1b[<0;10;5Mq", 'q'},
-                    KeyCase{"PasteThenLetter", "\x1b[200~1 2 3\r\x1b[201~z", 'z'}),
-    [](const auto& test) { return std::string(test.param.name); });
+const KeyCase kKeys[] = {
+    {"Letter", "a", 97},
+    {"CtrlC", "\x03", 3},
+    {"CtrlZ", "\x1a", 26},
+    {"Enter", "\r", 13},
+    {"AccentedE", "\xc3\xa8", 232},
+    {"Euro", "\xe2\x82\xac", '?'},
+    {"Up", "\x1b[A", 0},
+    {"CtrlRight", "\x1b[1;5C", 0},
+    {"F5", "\x1b[15~", 0},
+    {"F1", "\x1bOP", 0},
+    {"LoneEsc", "\x1b", 27},
+    {"AltX", "\x1bx", 'x'},
+    {"TildeNumber", "\x1b[35~", 0},
+    {"RxvtShiftInsert", "\x1b[2$", 0},
+    {"ConsoleKeypadFive", "\x1b[G", 0},
+    {"EightBitUp", "\x9b" "A", 0},
+    {"ShiftAWithItsCharacter", "\x1b[97;2u", 'A'},
+    {"KittyShiftThenShiftA", "\x1b[57441;2u\x1b[97;2u", 'A'},
+    {"MouseReportThenLetter", "\x1b[<0;10;5Mq", 'q'},
+    {"PasteThenLetter", "\x1b[200~1 2 3\r\x1b[201~z", 'z'},
+    // Long sequences, read whole: nothing of them is left for the shell.
+    {"FortyTwoBytes", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;2~", 0},
+    {"DeviceAttributesReply", "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28c", 0},
+    {"KeyWithItsText", "\x1b[97:65;2:1;65:65:65:65:65:65:65:65u", 'A'},
+};
+INSTANTIATE_TEST_SUITE_P(Table, KeyTest, testing::ValuesIn(kKeys), row_name);
 
 class SignalTest : public TerminalTest, public testing::WithParamInterface<int> {};
 
@@ -212,26 +236,26 @@ TEST_F(TerminalTest, SignalsStartedIgnoredStayIgnoredDuringTheWait) {
 
 // ---- the pause that a key's sequence may take -----------------------------
 
-// A terminal on a slow link may deliver a key's bytes in pieces: a gap far
-// below the pause still makes one key, and the byte after a lone Esc that
-// comes far beyond it is a key of its own.
+// A terminal on a slow link may deliver a key's bytes in pieces: a piece that
+// comes while the program waits for the rest still makes one key.
 TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
   start_waiting_for_key();
   type(run_, "\x1b[1;");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (unread_input(run_) != 0) std::this_thread::yield();  // the program has the first piece
   type(run_, "5C");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 0));
   EXPECT_EQ(unread_input(run_), 0u);
   EXPECT_TRUE(mode_given_back());
 }
 
-TEST_F(TerminalTest, EscThenALetterLongAfterIsEscAlone) {
+// Esc alone ends the wait once the pause has run out; what is typed after it
+// is left for whatever reads next.
+TEST_F(TerminalTest, EscAloneEndsTheWaitAfterThePause) {
   start_waiting_for_key();
   type(run_, "\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  type(run_, "a");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 27));
-  EXPECT_EQ(unread_input(run_), 1u);  // the a, left for whatever reads next
+  type(run_, "a");
+  EXPECT_EQ(unread_input(run_), 1u);
   EXPECT_TRUE(mode_given_back());
 }
 

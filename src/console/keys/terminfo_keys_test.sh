@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every ECMA-48 key string of every terminal description in the machine's
-# terminfo database decodes whole as one key: an oracle written by the
+# terminfo database is read whole as one key: an oracle written by the
 # terminals' own maintainers, not here.
 #   terminfo_keys_test.sh CHECKER [EMULATOR...]
 set -euo pipefail

@@ -19,6 +19,7 @@ bool output_is_terminal();
 // closing of the console on Windows. Returns -1 when there is no terminal,
 // its mode cannot be read, set or restored, or reading it fails.
 //
-// On a POSIX terminal the key comes as bytes (see decode_key), on a Windows
-// console as key events (see decode_key_event).
+// On a POSIX terminal the key comes as bytes (see feed_byte in
+// console/keys/key_reader.h), on a Windows console as key events (see
+// decode_key_event in console/keys/key_event_decoder.h).
 std::int32_t wait_for_key();

@@ -1,8 +1,10 @@
-#include "sum.h"
+#include "console/dialogue/sum.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "support/named_rows.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                 INT_MAX},
         SumCase{"MinusOneDenominator", {{{5, -1}, {1, 3}, {0, 1}}}, 3, -14},
         SumCase{"CommonDenominatorAtTheTop", {{{1, INT_MAX}, {0, 1}, {0, 1}}}, INT_MAX, 1}),
-    [](const auto& test) { return std::string(test.param.name); });
+    row_name);
 
 struct RefusalCase {
   const char* name;
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Each scaled numerator wraps in 32 bits to -2, and -2 - 2 + 1 would fit.
         RefusalCase{"ScaledNumeratorsWouldWrapIntoTheRange",
                     {{{INT_MAX, 1}, {INT_MAX, 1}, {1, 2}}}, SumError::numerator_out_of_range}),
-    [](const auto& test) { return std::string(test.param.name); });
+    row_name);
 
 TEST(DescribeSumErrorTest, SaysWhatDoesNotFit) {
   EXPECT_EQ(describe(SumError::common_denominator_too_large),

@@ -1,4 +1,4 @@
-#include "fraction_input.h"
+#include "console/dialogue/fraction_input.h"
 
 #include <algorithm>
 #include <limits>

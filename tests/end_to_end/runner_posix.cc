@@ -1,5 +1,5 @@
-#include "program_runner.h"
-#include "terminal_runner.h"
+#include "end_to_end/program_runner.h"
+#include "end_to_end/terminal_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,9 +1,11 @@
-#include "fraction_input.h"
+#include "console/dialogue/fraction_input.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+
+#include "support/named_rows.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Limits", "-2147483648 2147483647 2147483647 -2147483648 0 1",
                  {{{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {0, 1}}}},
         ReadCase{"RestAfterTheSixthIsLeft", "1 2 3 4 5 6x", {{{1, 2}, {3, 4}, {5, 6}}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    row_name);
 
 struct ErrorCase {
   const char* name;
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"ZeroDenominator", "1 2 3 0 5 6", Kind::zero_denominator, 3},
                     ErrorCase{"NegativeZeroDenominator", "1 -0 3 4 5 6", Kind::zero_denominator, 1},
                     ErrorCase{"ZeroLastDenominator", "1 2 3 4 5 000", Kind::zero_denominator, 5}),
-    [](const auto& test) { return std::string(test.param.name); });
+    row_name);
 
 TEST(ReadFractionsTest, LeavesTheCharacterThatEndsTheSixthNumber) {
   std::istringstream input("1 2 1 3 1 6\nq");

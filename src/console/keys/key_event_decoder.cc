@@ -1,8 +1,8 @@
-#include "key_event_decoder.h"
+#include "console/keys/key_event_decoder.h"
 
 #include <array>
 
-#include "key_code.h"
+#include "console/keys/key_code.h"
 
 namespace {
 

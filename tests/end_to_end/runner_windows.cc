@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "console_runner.h"
+#include "end_to_end/console_runner.h"
 #include "program_command.h"
-#include "program_runner.h"
+#include "end_to_end/program_runner.h"
 
 namespace {
 

@@ -1,27 +1,18 @@
-#include "terminal.h"
+#include "console/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <string_view>
 
-#include "key_decoder.h"
+#include "console/keys/key_reader.h"
 
 namespace {
-
-// How long the rest of a key's sequence may take to arrive after its first
-// byte. A terminal writes all bytes of a key at once, so they normally arrive
-// together; 50 ms covers a slow link (a six-byte sequence at 9600 baud takes
-// about 6 ms) and network jitter, and stays well below the delay at which a
-// lone Esc would feel slow.
-constexpr int kSequencePauseMs = 50;
 
 // ---- the mode given back when a signal ends the process ---------------------
 
@@ -115,43 +106,18 @@ Arrival read_byte(int fd, int timeout_ms, unsigned char& byte) {
   }
 }
 
-// The code of the next key, or -1 when reading fails.
+// The code of the next key, or -1 when reading fails: bytes read one at a
+// time and handed to the key reader, with the pauses that it asks for.
 std::int32_t read_key(int fd) {
-  std::array<char, kLongestKeySequence> pending;
-  std::size_t count = 0;
-  const auto read_more = [&](int timeout_ms) {
-    unsigned char byte;
-    const Arrival arrival = read_byte(fd, timeout_ms, byte);
-    if (arrival == Arrival::byte) pending[count++] = static_cast<char>(byte);
-    return arrival;
-  };
-  const auto drop = [&](std::size_t length) {
-    std::copy(pending.begin() + length, pending.begin() + count, pending.begin());
-    count -= length;
-  };
-
-  bool in_paste = false;
+  KeyReader reader;
+  int wait_ms = -1;
   for (;;) {
-    if (count == 0 && read_more(-1) != Arrival::byte) return -1;
-    if (in_paste) {
-      // A paste of any length passes through a few bytes at a time.
-      const PasteSkip pasted = skip_paste({pending.data(), count});
-      drop(pasted.length);
-      in_paste = !pasted.ended;
-      if (in_paste && count > 0 && read_more(-1) != Arrival::byte) return -1;
-      continue;
-    }
-    KeyDecoding decoding = decode_key({pending.data(), count}, true);
-    if (decoding.status == KeyDecoding::Status::incomplete) {
-      const Arrival arrival = read_more(kSequencePauseMs);
-      if (arrival == Arrival::failure) return -1;
-      if (arrival == Arrival::byte) continue;
-      decoding = decode_key({pending.data(), count}, false);
-    }
-    if (decoding.status == KeyDecoding::Status::key) return decoding.code;
-    // Not a key: drop its bytes and decode what follows them.
-    drop(decoding.length);
-    in_paste = decoding.status == KeyDecoding::Status::paste;
+    unsigned char byte;
+    const Arrival arrival = read_byte(fd, wait_ms, byte);
+    if (arrival == Arrival::failure) return -1;
+    const KeyStep step = arrival == Arrival::byte ? feed_byte(reader, byte) : pause_ran_out(reader);
+    if (step.kind == KeyStep::Kind::key) return step.code;
+    wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
   }
 }
 

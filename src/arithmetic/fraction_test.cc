@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "named_rows.h"
+#include "support/named_rows.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NeighboursAtTheTop", {2147483646, INT_MAX}, {2147483646, INT_MAX}},
         {"SmallestValueUnchanged", {INT_MIN, INT_MIN}, {INT_MIN, INT_MIN}},
     }),
-    row_name<ReductionRow>);
+    row_name);
 
 struct MultiplicityRow {
   const char* name;
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"SmallestValueByMinusOne", INT_MIN, -1, 0, INT_MIN},
         {"DivisorZero", 5, 0, 0, 5},
     }),
-    row_name<MultiplicityRow>);
+    row_name);
 
 struct MultipleRow {
   const char* name;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ZeroAndOne", 0, 1, std::nullopt},
         {"ZeroAndZero", 0, 0, std::nullopt},
     }),
-    row_name<MultipleRow>);
+    row_name);
 
 TEST(LeastCommonMultipleTest, FoldsOverThreeValues) {
   const auto fold = [](std::int32_t x, std::int32_t y, std::int32_t z) {

@@ -1,10 +1,10 @@
-#include "terminal.h"
+#include "console/terminal/terminal.h"
 
 #include <windows.h>
 
 #include <optional>
 
-#include "key_event_decoder.h"
+#include "console/keys/key_event_decoder.h"
 
 namespace {
 

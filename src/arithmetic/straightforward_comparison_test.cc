@@ -11,8 +11,8 @@
 
 #include "arithmetic/divisor_scan.h"
 #include "arithmetic/fraction.h"
-#include "named_rows.h"
-#include "straightforward_loops.h"
+#include "support/named_rows.h"
+#include "support/straightforward_loops.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"One", 1},
         {"MinusOne", -1},
     }),
-    row_name<ScanRow>);
+    row_name);
 
 TEST(DivisorScanComparisonTest, RandomValuesOverTheWholeRange) {
   constexpr std::int64_t kWindow = 300;

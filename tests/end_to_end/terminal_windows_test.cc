@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console_runner.h"
-#include "dialogue.h"
-#include "program_runner.h"
+#include "end_to_end/console_runner.h"
+#include "end_to_end/dialogue.h"
+#include "end_to_end/program_runner.h"
+#include "support/named_rows.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {press(VK_MENU, 0, LEFT_ALT_PRESSED), press(VK_NUMPAD2, 0, LEFT_ALT_PRESSED),
                  release(VK_NUMPAD2, 0, LEFT_ALT_PRESSED), release(VK_MENU, L'\u00e8')},
                 -24}),
-    [](const auto& test) { return std::string(test.param.name); });
+    row_name);
 
 TEST_F(ConsoleTest, AKeyTypedAheadEndsTheWaitAtOnce) {
   start();

@@ -1,4 +1,4 @@
-#include "sum.h"
+#include "console/dialogue/sum.h"
 
 #include <limits>
 

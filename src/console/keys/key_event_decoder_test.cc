@@ -1,9 +1,11 @@
-#include "key_event_decoder.h"
+#include "console/keys/key_event_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "support/named_rows.h"
 
 namespace {
 
@@ -27,7 +29,6 @@ TEST_P(DecodeKeyEventTest, Decodes) {
   EXPECT_EQ(decode_key_event(GetParam().event), GetParam().code);
 }
 
-const auto name_of = [](const auto& test) { return std::string(test.param.name); };
 
 constexpr std::uint32_t kNumLock = 0x0020;
 constexpr std::uint32_t kEnhanced = 0x0100;
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"SecondHalfOfAPair", press(0xE7, u'\xde00'), '?'},
                     EventCase{"EscWithItsCharacter", press(0x1B, 27), 27},
                     EventCase{"CtrlBackspaceWithItsCharacter", press(0x08, 127, kLeftCtrl), 127}),
-    name_of);
+    row_name);
 
 // Keys without a character, by the table's columns.
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"AltBeforeCtrl", press(0x0D, 0, kLeftAlt | kLeftCtrl), 0},
                     EventCase{"CtrlBeforeShift", press(0x08, 0, kLeftCtrl | kShift), 127},
                     EventCase{"NumLockIsNoModifier", press(0x1B, 0, kNumLock), 27}),
-    name_of);
+    row_name);
 
 INSTANTIATE_TEST_SUITE_P(
     NotKeys, DecodeKeyEventTest,
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"Release", release('A', u'a'), std::nullopt},
                     EventCase{"ReleaseOfUp", release(0x26, 0, kEnhanced), std::nullopt},
                     EventCase{"ReleaseOfAltAlone", release(0x12, 0), std::nullopt}),
-    name_of);
+    row_name);
 
 // Alt held while digits are typed on the keypad makes a character, which the
 // console gives with Alt's release.
@@ -90,6 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
     TypedOnTheKeypad, DecodeKeyEventTest,
     testing::Values(EventCase{"AccentedE", release(0x12, u'\u00e8'), -24},
                     EventCase{"Letter", release(0x12, u'a'), 97}),
-    name_of);
+    row_name);
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <variant>
 
-#include "fraction_input.h"
-#include "sum.h"
-#include "terminal.h"
+#include "console/dialogue/fraction_input.h"
+#include "console/dialogue/sum.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "dialogue.h"
-#include "program_runner.h"
+#include "end_to_end/dialogue.h"
+#include "end_to_end/program_runner.h"
+#include "support/named_rows.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NumeratorTooLarge", "2147483647 1 1 1 0 1\n",
                     "il numeratore della somma e' fuori dall'intervallo da -2147483648 a "
                     "2147483647."}),
-    [](const auto& test) { return std::string(test.param.name); });
+    row_name);
 
 // The shown sum, read back, equals the exact rational sum of the three
 // fractions, over the least common multiple of the denominators as reduced.

@@ -1,0 +1,321 @@
+#include "console/keys/key_reader.h"
+
+#include <limits>
+#include <string_view>
+
+#include "console/keys/key_code.h"
+
+namespace {
+
+using Kind = KeyStep::Kind;
+using State = KeyReader::State;
+
+constexpr unsigned char kEscape = 0x1b;
+constexpr unsigned char kCsi = 0x9b;  // CSI in one byte, as a terminal in 8-bit mode sends it
+constexpr unsigned char kSs3 = 0x8f;  // SS3 in one byte
+
+bool is_parameter_byte(unsigned char c) { return c >= 0x30 && c <= 0x3f; }
+bool is_intermediate_byte(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
+bool is_final_byte(unsigned char c) { return c >= 0x40 && c <= 0x7e; }
+
+// Counts that go on for ever stop at their largest value.
+template <typename Count>
+void count_on(Count& count) {
+  if (count < std::numeric_limits<Count>::max()) ++count;
+}
+
+// ---- the steps ---------------------------------------------------------------
+
+// Each of these leaves the reader where the next byte finds it.
+KeyStep key(KeyReader& reader, std::int32_t code) {
+  reader = KeyReader{};
+  return {Kind::key, code, 0};
+}
+
+KeyStep skipped(KeyReader& reader) {
+  reader = KeyReader{};
+  return {Kind::skipped, 0, 0};
+}
+
+KeyStep more(KeyReader& reader, State state) {
+  reader.state = state;
+  return {Kind::more, 0, state == State::paste ? -1 : kSequencePauseMs};
+}
+
+KeyStep ground(KeyReader& reader, unsigned char byte);
+
+// A byte that fits nowhere in the sequence so far: the sequence is dropped,
+// and the byte starts the next key.
+KeyStep break_off(KeyReader& reader, unsigned char byte) {
+  reader = KeyReader{};
+  return ground(reader, byte);
+}
+
+// ---- characters --------------------------------------------------------------
+
+// The first byte of a UTF-8 character of several bytes: how many follow, and
+// the range of the second.
+KeyStep utf8_lead(KeyReader& reader, unsigned char lead) {
+  reader.code_if_alone = character_code(lead);
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    reader.continuations = 1;
+    reader.code_point = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    reader.continuations = 2;
+    reader.code_point = lead & 0x0fu;
+    if (lead == 0xe0) reader.next_low = 0xa0;
+    if (lead == 0xed) reader.next_high = 0x9f;
+  } else {
+    reader.continuations = 3;
+    reader.code_point = lead & 0x07u;
+    if (lead == 0xf0) reader.next_low = 0x90;
+    if (lead == 0xf4) reader.next_high = 0x8f;
+  }
+  return more(reader, State::utf8);
+}
+
+KeyStep utf8_continuation(KeyReader& reader, unsigned char byte) {
+  if (byte < reader.next_low || byte > reader.next_high) return key(reader, reader.code_if_alone);
+  reader.code_point = reader.code_point << 6 | (byte & 0x3fu);
+  reader.next_low = 0x80;
+  reader.next_high = 0xbf;
+  if (--reader.continuations == 0) return key(reader, character_code(reader.code_point));
+  return more(reader, State::utf8);
+}
+
+KeyStep ground(KeyReader& reader, unsigned char byte) {
+  if (byte == kEscape) return more(reader, State::escape);
+  if (byte == kCsi || byte == kSs3) {
+    // Alone, the byte is a character of its own, as any byte that starts no UTF-8 character.
+    reader.code_if_alone = character_code(byte);
+    return more(reader, byte == kCsi ? State::csi_entry : State::ss3_entry);
+  }
+  if (byte >= 0xc2 && byte <= 0xf4) return utf8_lead(reader, byte);
+  return key(reader, character_code(byte));
+}
+
+KeyStep escape(KeyReader& reader, unsigned char byte) {
+  // Alt changes no code, so Esc before Esc, or before any key, changes nothing
+  // but the length; ESC [ and ESC O alone are Alt+[ and Alt+O.
+  if (byte == kEscape) return more(reader, State::escape);
+  if (byte == '[' || byte == 'O') {
+    reader.code_if_alone = byte;
+    return more(reader, byte == '[' ? State::csi_entry : State::ss3_entry);
+  }
+  return ground(reader, byte);
+}
+
+// ---- control sequences -------------------------------------------------------
+
+void add_parameter_byte(SequenceParameters& parameters, unsigned char c) {
+  if (parameters.length == 0) {
+    parameters.count = 1;
+    parameters.first_byte = c;
+  }
+  count_on(parameters.length);
+  if (c == ';') {
+    count_on(parameters.count);
+    parameters.subfield = 0;
+  } else if (c == ':') {
+    count_on(parameters.subfield);
+  } else if (c >= '0' && c <= '9') {
+    const std::size_t field = parameters.count - 1;
+    if (field >= SequenceParameters::kFields || parameters.subfield >= SequenceParameters::kSubfields) {
+      return;
+    }
+    std::int32_t& value = parameters.values[field][parameters.subfield];
+    if (value < 10000000) value = value * 10 + (c - '0');
+  } else {
+    parameters.has_private_marker = true;
+  }
+}
+
+std::int32_t at(const SequenceParameters& parameters, std::size_t field,
+                std::size_t subfield = 0) {
+  return field < SequenceParameters::kFields ? parameters.values[field][subfield] : 0;
+}
+
+// A field that defaults to 1 when it is absent or 0, as modifiers do.
+std::int32_t at_least_one(const SequenceParameters& parameters, std::size_t field) {
+  const std::int32_t value = at(parameters, field);
+  return value == 0 ? 1 : value;
+}
+
+// Whether the parameters are exactly the number `text`, such as "200".
+bool parameters_are(const SequenceParameters& parameters, std::string_view text,
+                    std::int32_t number) {
+  return parameters.length == text.size() && parameters.count == 1 &&
+         !parameters.has_private_marker && parameters.subfield == 0 && at(parameters, 0) == number;
+}
+
+bool is_letter(std::int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// kitty's keys in the private use area that a terminal reports when it
+// reports every key: the keypad's, which give their characters, and the
+// modifier and lock keys, which are no keys pressed alone.
+constexpr std::int32_t kKittyKeypadFirst = 57399;  // keypad 0
+constexpr std::string_view kKittyKeypadCharacters = "0123456789./*-+\r=,";
+constexpr std::int32_t kKittyCapsLock = 57358;      // to Num Lock, 57360
+constexpr std::int32_t kKittyLeftShift = 57441;     // to ISO Level 5 Shift, 57454
+
+bool is_kitty_modifier_alone(std::int32_t code) {
+  return (code >= kKittyCapsLock && code <= kKittyCapsLock + 2) ||
+         (code >= kKittyLeftShift && code <= kKittyLeftShift + 13);
+}
+
+// The character that a key with the code point `code` makes with the xterm
+// modifiers `modifiers` (1 + 1 Shift, 2 Alt, 4 Ctrl, ...): Shift makes a letter
+// a capital, or gives the shifted code when the terminal reports it; Ctrl
+// makes a letter or one of @ [ \ ] ^ _ its control code; Alt changes nothing,
+// as with the Esc prefix.
+std::int32_t produced_character(std::int32_t code, std::int32_t shifted, std::int32_t modifiers) {
+  const bool shift = ((modifiers - 1) & 1) != 0;
+  const bool ctrl = ((modifiers - 1) & 4) != 0;
+  const std::size_t keypad = static_cast<std::size_t>(code - kKittyKeypadFirst);
+  if (code >= kKittyKeypadFirst && keypad < kKittyKeypadCharacters.size()) {
+    return kKittyKeypadCharacters[keypad];
+  }
+  const bool private_use = code >= 0xe000 && code <= 0xf8ff;
+  if (private_use || (code == '\t' && shift)) return 0;  // keys without a character, Shift+Tab
+  if (shift && shifted > 0) {
+    code = shifted;
+  } else if (shift && code >= 'a' && code <= 'z') {
+    code -= 'a' - 'A';
+  }
+  if (ctrl && (is_letter(code) || code == '@' || (code >= '[' && code <= '_'))) code &= 0x1f;
+  return character_code(static_cast<std::uint32_t>(code));
+}
+
+// A CSI sequence with its final byte.
+KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
+  const SequenceParameters& p = reader.parameters;
+  const bool plain = !p.has_private_marker && reader.intermediates == 0;
+  const unsigned char f = final_byte;
+  // What a terminal sends of its own accord, key releases, and a paste's end
+  // with no start, which are no key presses.
+  if (p.length == 0 && (f == 'I' || f == 'O')) return skipped(reader);    // focus in, out
+  if (p.first_byte == '<' && (f == 'M' || f == 'm')) return skipped(reader);  // SGR mouse
+  if (plain && f == 'M' && p.count == 3) return skipped(reader);          // urxvt mouse
+  if (plain && f == '~' && parameters_are(p, "201", 201)) return skipped(reader);
+  if (plain && at(p, 1, 1) == 3) return skipped(reader);                  // a key's release
+  if (!plain) return key(reader, 0);
+  if (f == '~' && parameters_are(p, "200", 200)) {
+    reader = KeyReader{};
+    return more(reader, State::paste);
+  }
+  if (f == 'u' && at(p, 0) > 0) {
+    if (is_kitty_modifier_alone(at(p, 0))) return skipped(reader);
+    return key(reader, produced_character(at(p, 0), at(p, 0, 1), at_least_one(p, 1)));
+  }
+  if (f == '~' && p.count == 3 && at(p, 0) == 27 && at(p, 2) > 0) {
+    return key(reader, produced_character(at(p, 2), 0, at_least_one(p, 1)));
+  }
+  return key(reader, 0);
+}
+
+KeyStep csi(KeyReader& reader, unsigned char byte) {
+  if (is_parameter_byte(byte)) {
+    if (reader.intermediates > 0) return break_off(reader, byte);
+    add_parameter_byte(reader.parameters, byte);
+    return more(reader, State::csi);
+  }
+  // A $ straight after the parameters is rxvt's final byte for Shift (ESC [ 2 $
+  // is Shift+Insert).
+  if (byte == '$' && reader.intermediates == 0) return finish_csi(reader, byte);
+  if (is_intermediate_byte(byte)) {
+    count_on(reader.intermediates);
+    return more(reader, State::csi);
+  }
+  if (is_final_byte(byte)) return finish_csi(reader, byte);
+  return break_off(reader, byte);
+}
+
+KeyStep csi_entry(KeyReader& reader, unsigned char byte) {
+  // ESC [ M: F1 of the SCO and FreeBSD consoles, or an X10 mouse report, three
+  // bytes of any value. ESC [ [: the Linux console's F1 to F5, ESC [ [ A to
+  // ESC [ [ E; alone, F42 of the FreeBSD console.
+  if (byte == 'M') return more(reader, State::x10_mouse);
+  if (byte == '[') return more(reader, State::linux_console);
+  return csi(reader, byte);
+}
+
+// Keys of the keypad in application mode, ESC O j to ESC O y: their characters.
+constexpr std::string_view kKeypadCharacters = "*+,-./0123456789";
+
+KeyStep finish_ss3(KeyReader& reader, unsigned char f) {
+  if (f == 'M') return key(reader, '\r');
+  if (f == 'I') return key(reader, '\t');
+  if (f == 'X') return key(reader, '=');
+  if (f >= 'j' && f <= 'y') return key(reader, kKeypadCharacters[f - 'j']);
+  return key(reader, 0);
+}
+
+KeyStep ss3(KeyReader& reader, unsigned char byte) {
+  if (is_parameter_byte(byte)) {
+    add_parameter_byte(reader.parameters, byte);
+    return more(reader, State::ss3);
+  }
+  if (is_final_byte(byte)) return finish_ss3(reader, byte);
+  return break_off(reader, byte);
+}
+
+// ---- pastes ------------------------------------------------------------------
+
+// A paste ends at ESC [ 201 ~ or 0x9B 201 ~. No byte of either end but its
+// first is ESC or 0x9B, so a byte that does not go on with the end so far
+// can only start it anew.
+KeyStep paste(KeyReader& reader, unsigned char byte) {
+  constexpr std::string_view kEnd = "\x1b[201~";
+  std::uint8_t& matched = reader.continuations;
+  if (byte == kEnd[matched]) {
+    ++matched;
+  } else if (byte == kEscape) {
+    matched = 1;
+  } else if (byte == kCsi) {
+    matched = 2;  // as far as ESC [
+  } else {
+    matched = 0;
+  }
+  if (matched == kEnd.size()) return skipped(reader);
+  return more(reader, State::paste);
+}
+
+}  // namespace
+
+KeyStep feed_byte(KeyReader& reader, unsigned char byte) {
+  switch (reader.state) {
+    case State::ground: return ground(reader, byte);
+    case State::escape: return escape(reader, byte);
+    case State::csi_entry: return csi_entry(reader, byte);
+    case State::csi: return csi(reader, byte);
+    case State::linux_console:
+      if (is_final_byte(byte)) return key(reader, 0);
+      return break_off(reader, byte);
+    case State::x10_mouse:
+      if (++reader.continuations == 3) return skipped(reader);
+      return more(reader, State::x10_mouse);
+    case State::ss3_entry:
+    case State::ss3: return ss3(reader, byte);
+    case State::utf8: return utf8_continuation(reader, byte);
+    case State::paste: return paste(reader, byte);
+  }
+  return key(reader, 0);  // not reached: every state is handled above
+}
+
+KeyStep pause_ran_out(KeyReader& reader) {
+  switch (reader.state) {
+    case State::ground: return {Kind::more, 0, -1};
+    case State::escape: return key(reader, kEscape);
+    case State::csi_entry:
+    case State::ss3_entry:
+    case State::utf8: return key(reader, reader.code_if_alone);
+    case State::linux_console: return key(reader, 0);
+    case State::x10_mouse:
+      if (reader.continuations == 0) return key(reader, 0);
+      return skipped(reader);
+    case State::csi:
+    case State::ss3: return skipped(reader);
+    case State::paste: return more(reader, State::paste);
+  }
+  return key(reader, 0);  // not reached
+}

@@ -1,0 +1,102 @@
+// Turning the bytes that a terminal sends for a key into that key's code, one
+// byte at a time, as the parsers of terminal emulators read their input: a
+// few bounded fields, never the bytes themselves, so that a sequence of any
+// length costs the same small memory. Pure: no terminal and no clock here;
+// the key wait only reads bytes, and says when a pause has run out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// How long the rest of a key's sequence may take to arrive after its first
+// byte. A terminal writes all bytes of a key at once, so they normally arrive
+// together; 50 ms covers a slow link (a six-byte sequence at 9600 baud takes
+// about 6 ms) and network jitter, and stays well below the delay at which a
+// lone Esc would feel slow.
+inline constexpr int kSequencePauseMs = 50;
+
+// What the reader makes of the bytes so far.
+struct KeyStep {
+  enum class Kind {
+    key,      // they end a key, whose code is `code`
+    more,     // read on: a byte within `wait_ms` (-1: without limit), else pause_ran_out
+    skipped,  // they were no key (a mouse report, a release, a paste): read on
+  };
+  Kind kind;
+  std::int32_t code;  // with key
+  int wait_ms;        // with more
+};
+
+// The parameters of a control sequence as they come: the numbers of the
+// first few fields and subfields, and counts of the rest.
+struct SequenceParameters {
+  static constexpr std::size_t kFields = 4;
+  static constexpr std::size_t kSubfields = 3;
+  std::array<std::array<std::int32_t, kSubfields>, kFields> values{};  // empty or absent: 0
+  std::uint32_t count = 0;          // fields, split by ';' (counted on past kFields)
+  std::uint32_t length = 0;         // parameter bytes
+  std::uint8_t subfield = 0;        // of the field being read, split by ':'
+  unsigned char first_byte = 0;     // '<' for an SGR mouse report
+  bool has_private_marker = false;  // a byte of < = > ? among them
+};
+
+// Where the reader stands between two bytes. Start from KeyReader{}; after a
+// key it stands at the start again.
+struct KeyReader {
+  enum class State : std::uint8_t {
+    ground,         // between keys
+    escape,         // after ESC, or several: Alt with the key that follows
+    csi_entry,      // after ESC [ or 0x9B
+    csi,            // in a CSI sequence's parameter and intermediate bytes
+    linux_console,  // after ESC [ [, the Linux console's F1 to F5
+    x10_mouse,      // in the three bytes after ESC [ M
+    ss3_entry,      // after ESC O or 0x8F
+    ss3,            // in an SS3 sequence's parameter bytes
+    utf8,           // in a character of several bytes
+    paste,          // in a bracketed paste, until its end
+  };
+  State state = State::ground;
+  std::int32_t code_if_alone = 0;  // csi_entry, ss3_entry, utf8: the key if nothing follows in time
+  SequenceParameters parameters;   // csi, ss3
+  std::uint32_t intermediates = 0;  // csi: intermediate bytes so far
+  std::uint32_t code_point = 0;     // utf8: the bits so far
+  std::uint8_t continuations = 0;   // utf8: bytes still to come; x10_mouse: report bytes so far;
+                                    // paste: bytes of the paste's end so far
+  unsigned char next_low = 0x80;    // utf8: the range of the next byte, which rules out
+  unsigned char next_high = 0xbf;   // overlong forms, surrogates and code points past U+10FFFF
+};
+
+// Takes the next byte.
+//
+// A character gives its code as a signed 8-bit value: 'a' is 97, Ctrl+C 3,
+// Enter 13, and a UTF-8 character its code point when that is at most 255 (è
+// gives -24), else 63 ('?'). A byte that starts no valid UTF-8 sequence is a
+// character of its own; one that breaks a UTF-8 sequence off ends it as its
+// first byte alone, and is dropped. Esc followed by a key is Alt with that
+// key and gives its code; Esc alone, once the pause has run out, gives 27.
+//
+// Every complete control sequence is one key, however long: CSI (ESC [ or the
+// byte 0x9B), parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one
+// final byte 0x40-0x7E, and SS3 (ESC O or 0x8F), parameter bytes, one final
+// byte. It gives 0, a key without a character (an arrow, F1, ESC [ 35 ~),
+// except:
+// - the keypad in application mode (ESC O M, ESC O j to ESC O y) gives its
+//   character;
+// - the forms that carry a character, ESC [ c ; m u and ESC [ 27 ; m ; c ~,
+//   give the character that c makes with the modifiers m: Shift+a 65, Ctrl+a
+//   1, Alt+a 97; Shift+Tab gives 0. Of kitty's keys in the private use area,
+//   the keypad's (ESC [ 57399 u to ESC [ 57416 u) give their characters, the
+//   modifier and lock keys pressed alone are skipped, and the rest give 0;
+// - rxvt's ESC [ n $ is a whole key, although $ is an intermediate byte;
+// - what a terminal sends of its own accord is skipped: mouse reports (ESC [
+//   M and three bytes, ESC [ < ... M or m, ESC [ b ; x ; y M), focus in and
+//   out (ESC [ I, ESC [ O), key releases (ESC [ c ; m : 3 u) and bracketed
+//   pastes, from ESC [ 200 ~ to ESC [ 201 ~ with anything between. ESC [ M
+//   alone is the key F1 of the SCO and FreeBSD consoles.
+// A byte that fits nowhere in a sequence breaks it off: the sequence is
+// dropped, and the byte starts the next key.
+KeyStep feed_byte(KeyReader& reader, unsigned char byte);
+
+// No byte came within the wait that the last step asked for: the bytes so far
+// are decided as they stand, so the answer is never `more` with a limit.
+KeyStep pause_ran_out(KeyReader& reader);
