@@ -6,9 +6,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -37,25 +39,38 @@ void open_standard_streams() {
 // The program starts as a shell would start it, not with what the tests were
 // started with: under `nohup make test` or `make test &` the tests themselves
 // run with SIGHUP, or SIGINT and SIGQUIT, ignored, and exec passes ignored
-// signals and the blocked mask on.
-void give_signals_their_defaults(bool ending_signals_ignored) {
+// signals and the blocked mask on. The signals that end it make no core file.
+void give_signals_their_defaults(const std::vector<int>& ignored_signals) {
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    const bool ignored = ending_signals_ignored &&
-                         (signal_number == SIGTERM || signal_number == SIGHUP ||
-                          signal_number == SIGINT || signal_number == SIGQUIT);
+    const bool ignored = std::find(ignored_signals.begin(), ignored_signals.end(),
+                                   signal_number) != ignored_signals.end();
     action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
     sigaction(signal_number, &action, nullptr);  // fails, harmlessly, for SIGKILL and SIGSTOP
   }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
 }
 
-[[noreturn]] void exec_program(bool ending_signals_ignored = false) {
-  give_signals_their_defaults(ending_signals_ignored);
+[[noreturn]] void exec_program(const std::vector<int>& ignored_signals = {}) {
+  give_signals_their_defaults(ignored_signals);
   execv(kProgramCommand[0], const_cast<char* const*>(kProgramCommand));
+  _exit(127);
+}
+
+// A shell as a user at the terminal has it, without the user's own settings.
+[[noreturn]] void exec_shell(std::vector<const char*> shell) {
+  give_signals_their_defaults({});
+  setenv("PS1", std::string(kShellPrompt).c_str(), 1);
+  setenv("TERM", "dumb", 1);
+  setenv("HISTFILE", "/dev/null", 1);
+  unsetenv("ENV");
+  shell.push_back(nullptr);
+  execv(shell[0], const_cast<char* const*>(shell.data()));
   _exit(127);
 }
 
@@ -143,6 +158,17 @@ FinishedRun run_without_terminal(std::string_view input, Redirections redirectio
   return run;
 }
 
+std::string program_command_line() {
+  std::string line;
+  for (const char* const* word = kProgramCommand; *word != nullptr; ++word) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (const char* c = *word; *c != '\0'; ++c) line += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    line += '\'';
+  }
+  return line;
+}
+
 int exit_status_of(int code) { return code & 0xff; }
 
 std::string as_written(std::string_view text) { return std::string(text); }
@@ -168,7 +194,8 @@ TerminalRun start_on_terminal(TerminalStart how) {
     }
     close(run.master);
     close(run.slave);
-    exec_program(how.ending_signals_ignored);
+    if (!how.shell.empty()) exec_shell(how.shell);
+    exec_program(how.ignored_signals);
   }
   return run;
 }
@@ -192,7 +219,7 @@ termios terminal_mode(const TerminalRun& run) {
 
 bool wait_for_raw_mode(const TerminalRun& run) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while ((terminal_mode(run).c_lflag & ICANON) != 0) {
+  while ((terminal_mode(run).c_lflag & (ICANON | ECHO | ISIG)) != 0) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

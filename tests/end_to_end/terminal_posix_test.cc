@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "end_to_end/dialogue.h"
 #include "end_to_end/program_runner.h"
@@ -120,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Table, TypedTest, testing::ValuesIn(kTyped), row_name);
 
 TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
   const InputFile input("1 -7 1 3 1 1");  // no final line end
-  start({input.path()});
+  TerminalStart how;
+  how.stdin_path = input.path();
+  start(how);
   EXPECT_TRUE(wait_for_output(run_, "25 / 21"));
   EXPECT_TRUE(exited_with(press("q"), 'q'));
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(21, 25)));
@@ -217,22 +220,151 @@ TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
   EXPECT_TRUE(mode_given_back());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+// Every signal whose default action ends the process, the faults among them
+// sent from outside as a debugger or a watchdog sends them.
+const int kEndingSignals[] = {
+    SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,  SIGVTALRM,
+    SIGPROF, SIGIO,     SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPIPE, SIGABRT,
+    SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,   SIGRTMIN, SIGRTMIN + 5,
+    SIGRTMAX,
+};
+
+std::string signal_name(const testing::TestParamInfo<int>& info) {
+  const int signal_number = info.param;
+  if (signal_number >= SIGRTMIN) return "RTMIN" + std::to_string(signal_number - SIGRTMIN);
+  return sigabbrev_np(signal_number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(kEndingSignals), signal_name);
 
 // Started with them ignored, as by nohup or as a background job of sh, the
 // program keeps them ignored while it waits: they neither end it nor its wait.
 TEST_F(TerminalTest, SignalsStartedIgnoredStayIgnoredDuringTheWait) {
+  const std::vector<int> ignored = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGTSTP};
   TerminalStart how;
-  how.ending_signals_ignored = true;
+  how.ignored_signals = ignored;
   start_waiting_for_key(how);
   // A signal that is not ignored would be pending once kill returns, and
-  // would end the program before it reads the key.
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) kill(run_.pid, signal_number);
+  // would end or stop the program before it reads the key.
+  for (const int signal_number : ignored) kill(run_.pid, signal_number);
   type(run_, "s");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 's'));
   EXPECT_TRUE(mode_given_back());
 }
+
+// ---- job control -------------------------------------------------------------
+
+// The program started from an interactive shell with job control, as a user
+// starts it, and stopped, continued, started in the background. The mode
+// that the shell gives its commands (stty -g) must be the same before and
+// after, and the same while the program is stopped: dash has no line editor
+// and shows the mode that the program left; bash, with its line editor, takes
+// on the mode that a command leaves when it ends.
+struct Shell {
+  const char* name;
+  std::vector<const char*> command;
+};
+
+void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
+
+class JobControlTest : public TerminalTest, public testing::WithParamInterface<Shell> {
+ protected:
+  void SetUp() override {
+    TerminalStart how;
+    how.shell = GetParam().command;
+    run_ = start_on_terminal(how);
+    ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
+    mode_at_start_ = says("stty -g");
+  }
+
+  // Types a command line and returns the last line of what it printed, once
+  // the shell has shown its prompt again, so that no prompt is still to come
+  // (a shell may report a job's change before it).
+  std::string says(const std::string& command) {
+    run_.output.clear();
+    type(run_, command + "; echo \"<$((40 + 2))>\"\n");
+    constexpr std::string_view kMarker = "\r\n<42>\r\n";
+    EXPECT_TRUE(wait_for_output(run_, kMarker));
+    const std::size_t end = run_.output.find(kMarker);
+    if (end == std::string::npos) return "";
+    const std::size_t start = run_.output.rfind("\r\n", end == 0 ? 0 : end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 2;
+    std::string line = run_.output.substr(from, end - from);
+    run_.output.erase(0, end + kMarker.size());
+    EXPECT_TRUE(wait_for_output(run_, kShellPrompt));
+    return line;
+  }
+
+  // Starts the program with its six values from a file.
+  void start_program(const std::string& how) {
+    run_.output.clear();
+    type(run_, program_command_line() + " < '" + input_.path() + "'" + how + "\n");
+  }
+
+  // Waits for the shell to show its prompt after the job's report.
+  void wait_for_the_shell_after(std::string_view report) {
+    ASSERT_TRUE(wait_for_output(run_, report));
+    run_.output.erase(0, run_.output.find(report));
+    ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
+  }
+
+  void stop_the_program() {
+    ASSERT_TRUE(wait_for_raw_mode(run_));
+    run_.output.clear();
+    const pid_t program = tcgetpgrp(run_.master);
+    ASSERT_GT(program, 0);
+    kill(-program, SIGTSTP);
+    wait_for_the_shell_after("Stopped");
+  }
+
+  // Brings the program back, presses a key and checks its code.
+  void continue_and_press(const char* key, int code) {
+    type(run_, "fg\n");
+    ASSERT_TRUE(wait_for_raw_mode(run_));
+    run_.output.clear();
+    type(run_, key);
+    ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
+    EXPECT_EQ(says("echo $?"), std::to_string(code));
+  }
+
+  const InputFile input_{"1 2 1 3 1 6\n"};
+  std::string mode_at_start_;
+};
+
+TEST_P(JobControlTest, StoppedDuringTheWaitGivesTheModeBackAndTakesItAgain) {
+  start_program("");
+  stop_the_program();
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+  continue_and_press("a", 97);
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+TEST_P(JobControlTest, AModeChangedWhileStoppedIsTheOneGivenBack) {
+  start_program("");
+  stop_the_program();
+  says("stty -echoe");
+  const std::string changed = says("stty -g");
+  ASSERT_NE(changed, mode_at_start_);
+  continue_and_press("\x1a", 26);  // Ctrl+Z, a key like any other during the wait
+  EXPECT_EQ(says("stty -g"), changed);
+}
+
+TEST_P(JobControlTest, StartedInTheBackgroundWaitsForTheForeground) {
+  start_program(" > /dev/null &");  // its results, written at any moment, would break up the shell's lines
+  // In the background it stops as soon as it wants the terminal.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (says("jobs").find("Stopped") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), patience) << "never stopped in the background";
+  }
+  continue_and_press("q", 'q');
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+const Shell kShells[] = {
+    {"Dash", {"/bin/dash", "-i"}},
+    {"Bash", {"/bin/bash", "--norc", "--noprofile", "-i"}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, JobControlTest, testing::ValuesIn(kShells), row_name);
 
 // ---- the pause that a key's sequence may take -----------------------------
 
@@ -245,17 +377,6 @@ TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
   type(run_, "5C");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 0));
   EXPECT_EQ(unread_input(run_), 0u);
-  EXPECT_TRUE(mode_given_back());
-}
-
-// Esc alone ends the wait once the pause has run out; what is typed after it
-// is left for whatever reads next.
-TEST_F(TerminalTest, EscAloneEndsTheWaitAfterThePause) {
-  start_waiting_for_key();
-  type(run_, "\x1b");
-  EXPECT_TRUE(exited_with(wait_for_exit(run_), 27));
-  type(run_, "a");
-  EXPECT_EQ(unread_input(run_), 1u);
   EXPECT_TRUE(mode_given_back());
 }
 

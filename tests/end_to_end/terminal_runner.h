@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A program running with a pseudo-terminal as its controlling terminal.
 struct TerminalRun {
@@ -21,13 +22,21 @@ struct TerminalRun {
 // How a run on a terminal starts.
 struct TerminalStart {
   const char* stdin_path = nullptr;  // standard input from this file instead of the terminal
-  bool ending_signals_ignored = false;  // SIGTERM, SIGHUP, SIGINT and SIGQUIT start ignored
+  std::vector<int> ignored_signals;  // signals that start ignored, as nohup or sh may start it
+  // An interactive shell to start instead, with the prompt kShellPrompt, for
+  // the tests to type the command that starts the program (program_command_line).
+  std::vector<const char*> shell;
 };
 
 // Starts the program on a new pseudo-terminal, in its default (cooked) mode.
 // Every signal starts with its default action, unblocked, whatever the tests
-// themselves were started with, unless `ending_signals_ignored`.
+// themselves were started with, except the `ignored_signals`; no core files.
 TerminalRun start_on_terminal(TerminalStart how = {});
+
+inline constexpr std::string_view kShellPrompt = "shell> ";
+
+// The command that starts the program, as it is typed into a shell.
+std::string program_command_line();
 
 // Writes bytes to the terminal as if they were typed.
 void type(const TerminalRun& run, std::string_view bytes);
@@ -35,7 +44,8 @@ void type(const TerminalRun& run, std::string_view bytes);
 // Reads the terminal's output until it holds `text`; false if it did not come.
 bool wait_for_output(TerminalRun& run, std::string_view text);
 
-// Waits until the program has put the terminal in raw mode (line editing off);
+// Waits until the program has put the terminal in its raw mode (no line
+// editing, no echo, no signals from keys, unlike a shell's line editor);
 // false if it did not.
 bool wait_for_raw_mode(const TerminalRun& run);
 

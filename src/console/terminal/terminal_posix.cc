@@ -2,60 +2,170 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstddef>
+#include <ctime>
 
 #include "console/keys/key_reader.h"
+#include "console/terminal/system_calls.h"
+
+TerminalSystemCalls terminal_system_calls = {
+    [](const char* path, int flags) { return ::open(path, flags); },
+    ::tcgetattr,
+    ::tcsetattr,
+    ::read,
+};
 
 namespace {
 
-// ---- the mode given back when a signal ends the process ---------------------
+TerminalSystemCalls& calls = terminal_system_calls;
 
-// What the signal handler must reach: set before the handlers are installed.
+// ---- what the signal handlers reach -------------------------------------------
+
+// The terminal and the mode to give it back: written only while the signals
+// that read them are blocked.
 int restore_fd = -1;
 termios restore_mode;
+volatile sig_atomic_t mode_to_give_back = 0;  // whether the terminal's mode was changed
+volatile sig_atomic_t continued = 0;          // stopped and continued: take the terminal again
 
-constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal whose default action ends the process, and that can be caught.
+bool ends_the_process(int signal_number) {
+  switch (signal_number) {
+    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT:
+    case SIGBUS: case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE:
+    case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF:
+    case SIGSYS:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGIO
+    case SIGIO:
+#endif
+#if defined(SIGPWR) && SIGPWR != SIGIO
+    case SIGPWR:
+#endif
+#ifdef SIGEMT
+    case SIGEMT:
+#endif
+      return true;
+    default:
+      return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
+  }
+}
 
-extern "C" void restore_mode_and_die(int signal_number) {
-  // tcsetattr, sigaction and raise are async-signal-safe. The signal is
-  // blocked while the handler runs, so it is delivered, with its default
-  // action, as soon as the handler returns.
-  tcsetattr(restore_fd, TCSANOW, &restore_mode);
+bool handled(int signal_number) {
+  return ends_the_process(signal_number) || signal_number == SIGTSTP || signal_number == SIGCONT;
+}
+
+// Only async-signal-safe calls in the handlers: tcsetattr, sigaction,
+// sigprocmask and raise.
+void give_the_mode_back() {
+  if (mode_to_give_back != 0) calls.tcsetattr(restore_fd, TCSANOW, &restore_mode);
+}
+
+void set_default_action(int signal_number) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   sigaction(signal_number, &default_action, nullptr);
+}
+
+// The signal is blocked while the handler runs, so it is delivered again,
+// now with its default action, as soon as the handler returns: the process
+// ends by that signal, with a core dump where the signal makes one. A fault
+// of the program itself (SIGSEGV, say) comes again in any case.
+extern "C" void give_back_and_end(int signal_number) {
+  give_the_mode_back();
+  set_default_action(signal_number);
   raise(signal_number);
 }
 
-// The dispositions in force before the wait, given back after it.
-using SavedActions = std::array<struct sigaction, kEndingSignals.size()>;
+extern "C" void take_again_on_continue(int) { continued = 1; }
 
-SavedActions install_restoring_handlers() {
-  SavedActions saved{};
+void install_stop_handler();
+
+// Ctrl+Z in a shell's mode, or kill -TSTP: the terminal gets its mode back,
+// then the process stops, here, with the default action; once continued it
+// takes the terminal again.
+extern "C" void give_back_and_stop(int) {
+  const int saved_errno = errno;
+  give_the_mode_back();
+  set_default_action(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  install_stop_handler();
+  continued = 1;  // also when nothing could stop the process (its group is orphaned)
+  errno = saved_errno;
+}
+
+// Every handler runs with all of the handled signals blocked, so that none
+// runs inside another.
+struct sigaction handler_action(void (*handler)(int)) {
   struct sigaction action = {};
-  action.sa_handler = restore_mode_and_die;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    sigaction(kEndingSignals[i], nullptr, &saved[i]);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (handled(signal_number)) sigaddset(&action.sa_mask, signal_number);
+  }
+  return action;
+}
+
+void install_stop_handler() {
+  const struct sigaction action = handler_action(give_back_and_stop);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// The dispositions in force before the wait, given back after it.
+struct SavedActions {
+  std::array<struct sigaction, NSIG> actions{};
+  std::array<bool, NSIG> replaced{};
+};
+
+SavedActions install_handlers() {
+  SavedActions saved;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (!handled(signal_number)) continue;
+    const auto i = static_cast<std::size_t>(signal_number);
+    if (sigaction(signal_number, nullptr, &saved.actions[i]) != 0) continue;
     // A signal that the process was started to ignore stays ignored.
-    if (saved[i].sa_handler == SIG_IGN) continue;
-    sigaction(kEndingSignals[i], &action, nullptr);
+    if (saved.actions[i].sa_handler == SIG_IGN) continue;
+    const struct sigaction action = handler_action(
+        signal_number == SIGTSTP   ? give_back_and_stop
+        : signal_number == SIGCONT ? take_again_on_continue
+                                   : give_back_and_end);
+    saved.replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
   }
   return saved;
 }
 
 void uninstall_handlers(const SavedActions& saved) {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    sigaction(kEndingSignals[i], &saved[i], nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    const auto i = static_cast<std::size_t>(signal_number);
+    if (saved.replaced[i]) sigaction(signal_number, &saved.actions[i], nullptr);
   }
 }
+
+// Blocks every handled signal for its lifetime.
+class HandlersBlocked {
+ public:
+  HandlersBlocked() {
+    sigset_t all = handler_action(SIG_DFL).sa_mask;
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~HandlersBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HandlersBlocked(const HandlersBlocked&) = delete;
+  HandlersBlocked& operator=(const HandlersBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // ---- terminal modes ---------------------------------------------------------
 
@@ -79,42 +189,92 @@ bool same_mode(const termios& a, const termios& b) {
 // a change could be made. TCSANOW, not TCSAFLUSH: keys typed ahead are kept,
 // and not TCSADRAIN, which would hang while output is stopped by flow control.
 bool set_mode(int fd, const termios& mode) {
-  while (tcsetattr(fd, TCSANOW, &mode) != 0) {
+  while (calls.tcsetattr(fd, TCSANOW, &mode) != 0) {
     if (errno != EINTR) return false;
   }
   termios now;
-  return tcgetattr(fd, &now) == 0 && same_mode(now, mode);
+  return calls.tcgetattr(fd, &now) == 0 && same_mode(now, mode);
+}
+
+bool blocked_or_ignored(int signal_number) {
+  sigset_t mask;
+  struct sigaction action;
+  return sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, signal_number) == 1 ||
+         sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN;
+}
+
+// Waits until the process is in the terminal's foreground process group, the
+// only one whose mode of the terminal is the user's: in the background the
+// terminal may be in the mode of a shell's line editor. Asking for the
+// terminal from the background stops the process by SIGTTOU until it is
+// brought to the foreground, and then changes nothing. False when nothing can
+// bring it there: SIGTTOU does not stop it, or its process group is orphaned.
+bool wait_for_foreground(int fd) {
+  for (;;) {
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0) return false;
+    if (foreground == getpgrp()) return true;
+    if (blocked_or_ignored(SIGTTOU)) return false;
+    if (tcsetpgrp(fd, getpgrp()) != 0 && errno != EINTR) return false;
+  }
+}
+
+// Takes the terminal for the wait, at its start and after every stop: the
+// mode to give back is the mode it has now, unless that is still the raw
+// mode of the wait (the process was stopped by SIGSTOP and nothing changed
+// it), and the terminal goes to raw mode.
+bool take_terminal(int fd, termios& saved) {
+  if (!wait_for_foreground(fd)) return false;
+  termios now;
+  if (calls.tcgetattr(fd, &now) != 0) return false;
+  if (mode_to_give_back == 0 || !same_mode(now, raw_mode(saved))) {
+    const HandlersBlocked blocked;
+    saved = now;
+    restore_mode = now;
+    mode_to_give_back = 1;
+  }
+  return set_mode(fd, raw_mode(saved));
 }
 
 // ---- reading one key --------------------------------------------------------
 
-enum class Arrival { byte, nothing_in_time, failure };
+enum class Arrival { byte, nothing_in_time, stopped_and_continued, failure };
 
 // Reads one byte, waiting at most timeout_ms (-1: without limit). One byte at
-// a time, so that no byte after the key is taken from the terminal.
-Arrival read_byte(int fd, int timeout_ms, unsigned char& byte) {
+// a time, so that no byte after the key is taken from the terminal. SIGTSTP
+// and SIGCONT are let through only while it waits (`waiting_mask`), so that
+// a continuation is seen before the next wait begins.
+Arrival read_byte(int fd, int timeout_ms, const sigset_t& waiting_mask, unsigned char& byte) {
   for (;;) {
+    if (continued != 0) return Arrival::stopped_and_continued;
     pollfd ready = {fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, timeout_ms);
+    const timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    const int polled = ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &timeout, &waiting_mask);
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) return Arrival::failure;
     if (polled == 0) return Arrival::nothing_in_time;
-    const ssize_t count = read(fd, &byte, 1);
+    const ssize_t count = calls.read(fd, &byte, 1);
     if (count == 1) return Arrival::byte;
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return Arrival::failure;  // end of file: the terminal hung up
   }
 }
 
-// The code of the next key, or -1 when reading fails: bytes read one at a
-// time and handed to the key reader, with the pauses that it asks for.
-std::int32_t read_key(int fd) {
+// The code of the next key, or -1 when reading fails or the terminal cannot
+// be taken again after a stop: bytes read one at a time and handed to the
+// key reader, with the pauses that it asks for.
+std::int32_t read_key(int fd, termios& saved, const sigset_t& waiting_mask) {
   KeyReader reader;
   int wait_ms = -1;
   for (;;) {
     unsigned char byte;
-    const Arrival arrival = read_byte(fd, wait_ms, byte);
+    const Arrival arrival = read_byte(fd, wait_ms, waiting_mask, byte);
     if (arrival == Arrival::failure) return -1;
+    if (arrival == Arrival::stopped_and_continued) {
+      continued = 0;
+      if (!take_terminal(fd, saved)) return -1;
+      continue;  // the bytes so far keep their pause
+    }
     const KeyStep step = arrival == Arrival::byte ? feed_byte(reader, byte) : pause_ran_out(reader);
     if (step.kind == KeyStep::Kind::key) return step.code;
     wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
@@ -126,25 +286,32 @@ std::int32_t read_key(int fd) {
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::int32_t wait_for_key() {
-  const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = calls.open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  termios saved;
-  if (tcgetattr(fd, &saved) != 0) {
-    close(fd);
-    return -1;
+
+  // Stops and continuations are taken only while the wait waits for a byte;
+  // the handlers go in before the mode changes and come out after it is
+  // given back, so that no signal finds the terminal raw without a handler.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTSTP);
+  sigaddset(&stops, SIGCONT);
+  sigprocmask(SIG_BLOCK, &stops, &before);
+  restore_fd = fd;
+  mode_to_give_back = 0;
+  continued = 0;
+  const SavedActions previous_actions = install_handlers();
+
+  termios saved{};
+  std::int32_t code = -1;
+  if (take_terminal(fd, saved)) code = read_key(fd, saved, before);
+  if (mode_to_give_back != 0) {
+    if (!set_mode(fd, saved)) code = -1;
+    mode_to_give_back = 0;
   }
 
-  // The handlers go in before the mode changes and come out after it is
-  // given back, so that no signal finds the terminal raw without a handler.
-  restore_fd = fd;
-  restore_mode = saved;
-  const SavedActions previous_actions = install_restoring_handlers();
-
-  std::int32_t code = -1;
-  if (set_mode(fd, raw_mode(saved))) code = read_key(fd);
-  if (!set_mode(fd, saved)) code = -1;
-
   uninstall_handlers(previous_actions);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   close(fd);
   return code;
 }

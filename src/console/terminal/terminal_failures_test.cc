@@ -1,0 +1,132 @@
+// The key wait when one of the terminal's calls fails: each is made to fail
+// in turn, through the table of calls, in a child process whose controlling
+// terminal is a new pseudo-terminal. The wait must answer -1 and leave the
+// terminal in the mode it had.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "console/terminal/system_calls.h"
+#include "console/terminal/terminal.h"
+#include "support/named_rows.h"
+
+namespace {
+
+enum class Call { open, tcgetattr, tcsetattr, read };
+
+// The call that fails, and at which of its uses (1 the first).
+Call failing_call;
+int uses_left;
+
+bool fails_now(Call call) {
+  if (call != failing_call || --uses_left != 0) return false;
+  errno = EIO;
+  return true;
+}
+
+const TerminalSystemCalls kFailing = {
+    [](const char* path, int flags) { return fails_now(Call::open) ? -1 : ::open(path, flags); },
+    [](int fd, termios* mode) { return fails_now(Call::tcgetattr) ? -1 : ::tcgetattr(fd, mode); },
+    [](int fd, int when, const termios* mode) {
+      return fails_now(Call::tcsetattr) ? -1 : ::tcsetattr(fd, when, mode);
+    },
+    [](int fd, void* buffer, std::size_t size) -> ssize_t {
+      return fails_now(Call::read) ? -1 : ::read(fd, buffer, size);
+    },
+};
+
+struct FailureCase {
+  const char* name;
+  Call call;
+  int use;
+  bool after_a_key;  // the failure comes only once a key is typed
+};
+
+class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_name_ = ptsname(master_);
+    slave_ = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+
+  void TearDown() override {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  // Runs the wait in a child whose terminal is the pseudo-terminal; returns
+  // its answer as an exit status.
+  int wait_in_child(const FailureCase& failure) {
+    const pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      const int terminal = open(slave_name_.c_str(), O_RDWR);  // the session's terminal now
+      if (terminal < 0) _exit(100);
+      failing_call = failure.call;
+      uses_left = failure.use;
+      terminal_system_calls = kFailing;
+      _exit(wait_for_key() & 0xff);
+    }
+    if (failure.after_a_key) {
+      const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      termios now{};
+      while (tcgetattr(slave_, &now) == 0 && (now.c_lflag & ICANON) != 0 &&
+             std::chrono::steady_clock::now() < patience) {
+        std::this_thread::yield();
+      }
+      EXPECT_EQ(write(master_, "a", 1), 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool mode_is(const termios& expected) const {
+    termios now{};
+    return tcgetattr(slave_, &now) == 0 && now.c_iflag == expected.c_iflag &&
+           now.c_oflag == expected.c_oflag && now.c_lflag == expected.c_lflag &&
+           now.c_cflag == expected.c_cflag;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slave_name_;
+  termios before_{};
+};
+
+TEST_P(TerminalFailureTest, AnswersMinusOneWithTheModeAsItWas) {
+  EXPECT_EQ(wait_in_child(GetParam()), 255);
+  EXPECT_TRUE(mode_is(before_));
+}
+
+const FailureCase kFailures[] = {
+    {"OpeningTheTerminal", Call::open, 1, false},
+    {"ReadingItsMode", Call::tcgetattr, 1, false},
+    {"SettingRawMode", Call::tcsetattr, 1, false},
+    {"CheckingRawMode", Call::tcgetattr, 2, false},
+    {"ReadingAByte", Call::read, 1, true},
+};
+INSTANTIATE_TEST_SUITE_P(Table, TerminalFailureTest, testing::ValuesIn(kFailures), row_name);
+
+// The key was read, but the mode could not be given back: the answer says
+// so, rather than the key's code.
+TEST_F(TerminalFailureTest, AFailedGivingBackAnswersMinusOne) {
+  EXPECT_EQ(wait_in_child({"GivingTheModeBack", Call::tcsetattr, 2, true}), 255);
+}
+
+}  // namespace
