@@ -226,7 +226,9 @@ const int kEndingSignals[] = {
     SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,  SIGVTALRM,
     SIGPROF, SIGIO,     SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPIPE, SIGABRT,
     SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,   SIGRTMIN, SIGRTMIN + 5,
-    SIGRTMAX,
+#ifndef SOMMA_UNDER_EMULATOR
+    SIGRTMAX,  // qemu's user emulation keeps the host's last real-time signal for itself
+#endif
 };
 
 std::string signal_name(const testing::TestParamInfo<int>& info) {

@@ -14,10 +14,13 @@ bool output_is_terminal();
 // the wait (no echo, no line editing, Ctrl+C a key of code 3) without
 // discarding keys typed ahead, so such a key ends the wait at once, and all
 // of the key is consumed. The previous mode is restored on every return, and
-// also when the process is ended during the wait: by SIGTERM, SIGHUP, SIGINT
-// or SIGQUIT on POSIX (it then dies of that signal), by Ctrl+Break or the
-// closing of the console on Windows. Returns -1 when there is no terminal,
-// its mode cannot be read, set or restored, or reading it fails.
+// also when the process is ended during the wait: on POSIX by any signal
+// whose default action ends a process (it then dies of that signal), on
+// Windows by Ctrl+Break or the closing of the console. On POSIX a stop gives
+// the mode back and a continuation takes the terminal again, and the mode is
+// read and changed only in the terminal's foreground process group. Returns
+// -1 when there is no terminal, its mode cannot be read, set or restored, or
+// reading it fails.
 //
 // On a POSIX terminal the key comes as bytes (see feed_byte in
 // console/keys/key_reader.h), on a Windows console as key events (see
