@@ -13,6 +13,8 @@
 #                             i386, s390x, armhf, riscv64) and run the suite under qemu
 #   make windows              cross-build the Windows program and its zip
 #   make test-windows         cross-build the suite for Windows and run it under wine
+#   make web                  build the web page, build/web/somma-frazioni.html
+#   make test-web             test the web page in Chromium, headless
 
 PREFIX ?= /usr/local
 SANITIZE ?= 0
@@ -43,7 +45,7 @@ has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
 links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
   clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
 
-.PHONY: all configure build run test test-clang stress bench fuzz install package cross windows test-windows clean
+.PHONY: all configure build run test test-clang stress bench fuzz install package cross windows test-windows web test-web clean
 
 all: build
 
@@ -100,7 +102,7 @@ package:
 	$(call require,$(call has_command,dpkg-buildpackage),dpkg-buildpackage,dpkg-dev debhelper)
 	$(call require,$(call has_command,dh),debhelper,debhelper)
 	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/source
-	tar -c --exclude=./build --exclude=./.git . | tar -x -C $(PACKAGE_DIR)/source
+	tar -c --exclude=./build --exclude=./.git --exclude=./web/node_modules . | tar -x -C $(PACKAGE_DIR)/source
 	cd $(PACKAGE_DIR)/source && dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls $(PACKAGE_DIR)/*.deb
 
@@ -133,6 +135,32 @@ test-windows:
 	@cmake -S . -B build/windows-tests $(WINDOWS_TOOLCHAIN) >/dev/null
 	cmake --build build/windows-tests -j $(JOBS)
 	bash cmake/wine-session.sh ctest --test-dir build/windows-tests --output-on-failure -j $(JOBS)
+
+# The web page: the program built with Emscripten, and the page around it
+# with the terminal emulator from web/node_modules, as web/package-lock.json
+# pins it. Debian's Emscripten runs its tools with the machine's node, which
+# may not look for modules where Debian puts them.
+WEB_PAGE := build/web/somma-frazioni.html
+WEB_PROGRAM := build/web-program/src/console/dialogue/somma-frazioni.js
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+web/node_modules/.installed: web/package.json web/package-lock.json
+	$(call require,$(call has_command,npm),npm,nodejs npm)
+	cd web && npm ci --no-audit --no-fund
+	touch $@
+
+web: web/node_modules/.installed
+	$(call require,$(call has_command,em++),Emscripten,emscripten)
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/web-program -DCMAKE_BUILD_TYPE=Release \
+	  -DSOMMA_TESTS=OFF -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR) >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build build/web-program -j $(JOBS)
+	@mkdir -p $(dir $(WEB_PAGE))
+	node web/build_page.mjs $(WEB_PROGRAM) $(WEB_PAGE)
+	@ls -l $(WEB_PAGE)
+
+test-web: web
+	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
+	cd web && SOMMA_PAGE=$(abspath $(WEB_PAGE)) node --test page_test.mjs
 
 clean:
 	rm -rf build

@@ -2,6 +2,11 @@
 # position-independent executables, full RELRO with immediate binding, the
 # strong stack protector, and fortified calls where the build is optimised.
 # Flags that dpkg-buildflags already put in CXXFLAGS and LDFLAGS are not added twice.
+# WebAssembly has no such thing: its memory safety is the engine's.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

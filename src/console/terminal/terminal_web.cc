@@ -1,0 +1,74 @@
+// The terminal in a web page: a terminal emulator (xterm.js) on the page
+// sends the bytes of each key as a terminal does, and the page keeps a line
+// discipline of its own, with echo and line editing, as a terminal does in
+// its usual mode (web/terminal.js). Standard input reads the typed lines;
+// the key wait takes the page's terminal into key mode and reads its bytes
+// through the same key reader as on POSIX. The reads wait for the page with
+// Asyncify, so the code here keeps its blocking shape.
+
+#include <emscripten.h>
+
+#include <iostream>
+#include <streambuf>
+
+#include "console/keys/key_reader.h"
+#include "console/terminal/terminal.h"
+
+namespace {
+
+// Copies the next typed line, or as much of it as fits, into `buffer`, once
+// it is there; 0 at the end of the input (Ctrl+D).
+EM_ASYNC_JS(int, read_typed_input, (char* buffer, int capacity), {
+  const bytes = await Module.terminal.readInput(capacity);
+  HEAPU8.set(bytes, buffer);
+  return bytes.length;
+});
+
+// The next byte of a key, or -1 when none came within timeout_ms (-1: no limit).
+EM_ASYNC_JS(int, next_key_byte, (int timeout_ms), {
+  return await Module.terminal.nextKeyByte(timeout_ms);
+});
+
+// Key mode: no echo, no line editing, every byte for the key wait.
+EM_JS(void, set_key_mode, (int on), { Module.terminal.setKeyMode(on !== 0); });
+
+class TypedInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    const int count = read_typed_input(buffer_, sizeof buffer_);
+    if (count <= 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + count);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  char buffer_[256];
+};
+
+TypedInput typed_input;
+
+// Standard input is what is typed into the page's terminal.
+[[maybe_unused]] const bool input_from_the_page = (std::cin.rdbuf(&typed_input), true);
+
+}  // namespace
+
+bool output_is_terminal() { return true; }
+
+std::int32_t wait_for_key() {
+  set_key_mode(1);
+  KeyReader reader;
+  int wait_ms = -1;
+  std::int32_t code = -1;
+  for (;;) {
+    const int byte = next_key_byte(wait_ms);
+    const KeyStep step =
+        byte >= 0 ? feed_byte(reader, static_cast<unsigned char>(byte)) : pause_ran_out(reader);
+    if (step.kind == KeyStep::Kind::key) {
+      code = step.code;
+      break;
+    }
+    wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
+  }
+  set_key_mode(0);
+  return code;
+}
