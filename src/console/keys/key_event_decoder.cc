@@ -86,12 +86,22 @@ std::optional<std::int32_t> look_up(const KeyEvent& event) {
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
 
+bool is_control_character(char16_t unit) { return unit < 0x20 || unit == 0x7f; }
+
+constexpr std::uint32_t kModifiers = kShift | kLeftCtrl | kRightCtrl | kLeftAlt | kRightAlt;
+
 }  // namespace
 
 std::optional<std::int32_t> decode_key_event(const KeyEvent& event) {
   const bool typed_on_keypad = !event.key_down && event.virtual_key == kAltKey;
   if (!event.key_down && !(typed_on_keypad && event.character != 0)) return std::nullopt;
   if (event.character == 0) return look_up(event);
+  // Consoles differ in the control character they report for a key with a
+  // modifier (Ctrl+Backspace as 8 or as 127, Shift+Tab as 9): where the table
+  // knows the key with that modifier, it decides.
+  if (is_control_character(event.character) && (event.control_keys & kModifiers) != 0) {
+    if (const std::optional<std::int32_t> code = look_up(event)) return code;
+  }
   // The first half of a character beyond U+FFFF: the key is the second half,
   // whose unit, as every unit beyond U+00FF, gives '?'.
   if (is_high_surrogate(event.character)) return std::nullopt;

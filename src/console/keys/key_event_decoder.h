@@ -29,7 +29,10 @@ inline constexpr std::uint16_t kAltKey = 0x12;
 //
 // A key that makes a character gives that character's code as a signed 8-bit
 // value (è -24), or 63 ('?') beyond U+00FF; a character of two UTF-16 units
-// is one key, given by its second unit. A key without a character is looked
+// is one key, given by its second unit. A control character that comes with
+// Shift, Ctrl or Alt is the table's, where the table has the key in that
+// column (Shift+Tab 0 and Ctrl+Backspace 127, whatever character the console
+// reports for them). A key without a character is looked
 // up in the table of known keys, in the column that the modifiers choose (Alt
 // before Ctrl before Shift, else the plain one): an extended key (arrows,
 // Home, End, Page Up and Down, Insert, Delete, F1 to F24, the keypad's 5

@@ -46,7 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"FirstHalfOfAPair", press(0xE7, u'\xd83d'), std::nullopt},
                     EventCase{"SecondHalfOfAPair", press(0xE7, u'\xde00'), '?'},
                     EventCase{"EscWithItsCharacter", press(0x1B, 27), 27},
-                    EventCase{"CtrlBackspaceWithItsCharacter", press(0x08, 127, kLeftCtrl), 127}),
+                    EventCase{"CtrlBackspaceWithItsCharacter", press(0x08, 127, kLeftCtrl), 127},
+                    EventCase{"TabWithItsCharacter", press(0x09, 9), 9},
+                    EventCase{"CtrlCWithItsCharacter", press('C', 3, kLeftCtrl), 3}),
+    row_name);
+
+// Where a console reports a control character for a key with a modifier, the
+// table decides, so that the key gives the same code on every console.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacterWithAModifier, DecodeKeyEventTest,
+    testing::Values(EventCase{"ShiftTab", press(0x09, 9, kShift), 0},
+                    EventCase{"CtrlBackspaceAsEight", press(0x08, 8, kLeftCtrl), 127},
+                    EventCase{"CtrlBackspaceAsDelete", press(0x08, 127, kRightCtrl), 127},
+                    EventCase{"AltBackspace", press(0x08, 8, kLeftAlt), 0},
+                    EventCase{"ShiftBackspace", press(0x08, 8, kShift), 8},
+                    EventCase{"CtrlEnter", press(0x0D, 10, kLeftCtrl), 10},
+                    EventCase{"ShiftEnter", press(0x0D, 13, kShift), 13},
+                    EventCase{"ShiftEsc", press(0x1B, 27, kShift), 27},
+                    EventCase{"CtrlUnderscore", press(0xBD, 31, kLeftCtrl | kShift), 31},
+                    EventCase{"CtrlLetterNotInTheTable", press('H', 8, kLeftCtrl), 8}),
     row_name);
 
 // Keys without a character, by the table's columns.
