@@ -62,11 +62,16 @@ async function showsPrompt() {
   await inMode('line');
 }
 
-async function again() {
-  await page.click('#again');
+// A new run, on a cleared screen.
+async function newRun() {
   await page.waitForFunction(() => !document.querySelector('.xterm-rows').innerText.includes('[exit'),
                              {timeout: patience});
   await showsPrompt();
+}
+
+async function again() {
+  await page.click('#again');
+  await newRun();
 }
 
 // The values, then Enter.
@@ -141,9 +146,7 @@ test('Ricomincia from the keyboard alone: after a run it has the focus', async (
   await page.keyboard.press('KeyX');
   assert.equal(await exitStatus(), 'x'.charCodeAt(0));
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.querySelector('.xterm-rows').innerText.includes('[exit'),
-                             {timeout: patience});
-  await showsPrompt();
+  await newRun();
   await typeLine('1 2 1 3 1 6');  // the terminal has the focus again
   await inMode('key');
   await page.keyboard.press('KeyY');

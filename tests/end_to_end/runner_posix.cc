@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "program_command.h"
 
@@ -217,14 +216,7 @@ termios terminal_mode(const TerminalRun& run) {
   return mode;
 }
 
-bool wait_for_raw_mode(const TerminalRun& run) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while ((terminal_mode(run).c_lflag & (ICANON | ECHO | ISIG)) != 0) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+bool wait_for_raw_mode(const TerminalRun& run) { return wait_for_raw_mode(run.slave); }
 
 int wait_for_exit(TerminalRun& run) {
   int status = 0;
@@ -273,9 +265,4 @@ void finish(TerminalRun& run) {
   if (run.master >= 0) close(run.master);
   if (run.slave >= 0) close(run.slave);
   run.master = run.slave = -1;
-}
-
-bool same_mode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }

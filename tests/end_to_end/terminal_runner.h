@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/terminal_modes.h"
+
 // A program running with a pseudo-terminal as its controlling terminal.
 struct TerminalRun {
   int master = -1;
@@ -62,6 +64,3 @@ std::size_t unread_input(const TerminalRun& run);
 
 // Closes the terminal; ends the program first if it still runs.
 void finish(TerminalRun& run);
-
-// Whether two terminal modes are the same in every flag and control character.
-bool same_mode(const termios& a, const termios& b);

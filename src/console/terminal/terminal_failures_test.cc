@@ -12,12 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "console/terminal/system_calls.h"
 #include "console/terminal/terminal.h"
 #include "support/named_rows.h"
+#include "support/terminal_modes.h"
 
 namespace {
 
@@ -83,12 +82,7 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
       _exit(wait_for_key() & 0xff);
     }
     if (failure.after_a_key) {
-      const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      termios now{};
-      while (tcgetattr(slave_, &now) == 0 && (now.c_lflag & ICANON) != 0 &&
-             std::chrono::steady_clock::now() < patience) {
-        std::this_thread::yield();
-      }
+      EXPECT_TRUE(wait_for_raw_mode(slave_));
       EXPECT_EQ(write(master_, "a", 1), 1);
     }
     int status = 0;
@@ -98,9 +92,7 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
 
   bool mode_is(const termios& expected) const {
     termios now{};
-    return tcgetattr(slave_, &now) == 0 && now.c_iflag == expected.c_iflag &&
-           now.c_oflag == expected.c_oflag && now.c_lflag == expected.c_lflag &&
-           now.c_cflag == expected.c_cflag;
+    return tcgetattr(slave_, &now) == 0 && same_mode(now, expected);
   }
 
   int master_ = -1;

@@ -32,6 +32,7 @@ int restore_fd = -1;
 termios restore_mode;
 volatile sig_atomic_t mode_to_give_back = 0;  // whether the terminal's mode was changed
 volatile sig_atomic_t continued = 0;          // stopped and continued: take the terminal again
+struct sigaction stop_action;                 // SIGTSTP's handler, put back after each stop
 
 // Every signal whose default action ends the process, and that can be caught.
 bool ends_the_process(int signal_number) {
@@ -62,6 +63,15 @@ bool handled(int signal_number) {
   return ends_the_process(signal_number) || signal_number == SIGTSTP || signal_number == SIGCONT;
 }
 
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (handled(signal_number)) sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
 // Only async-signal-safe calls in the handlers: tcsetattr, sigaction,
 // sigprocmask and raise.
 void give_the_mode_back() {
@@ -86,8 +96,6 @@ extern "C" void give_back_and_end(int signal_number) {
 
 extern "C" void take_again_on_continue(int) { continued = 1; }
 
-void install_stop_handler();
-
 // Ctrl+Z in a shell's mode, or kill -TSTP: the terminal gets its mode back,
 // then the process stops, here, with the default action; once continued it
 // takes the terminal again.
@@ -100,7 +108,7 @@ extern "C" void give_back_and_stop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  install_stop_handler();
+  sigaction(SIGTSTP, &stop_action, nullptr);
   continued = 1;  // also when nothing could stop the process (its group is orphaned)
   errno = saved_errno;
 }
@@ -110,16 +118,8 @@ extern "C" void give_back_and_stop(int) {
 struct sigaction handler_action(void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (handled(signal_number)) sigaddset(&action.sa_mask, signal_number);
-  }
+  action.sa_mask = handled_signals();
   return action;
-}
-
-void install_stop_handler() {
-  const struct sigaction action = handler_action(give_back_and_stop);
-  sigaction(SIGTSTP, &action, nullptr);
 }
 
 // The dispositions in force before the wait, given back after it.
@@ -140,6 +140,7 @@ SavedActions install_handlers() {
         signal_number == SIGTSTP   ? give_back_and_stop
         : signal_number == SIGCONT ? take_again_on_continue
                                    : give_back_and_end);
+    if (signal_number == SIGTSTP) stop_action = action;
     saved.replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
   }
   return saved;
@@ -156,8 +157,8 @@ void uninstall_handlers(const SavedActions& saved) {
 class HandlersBlocked {
  public:
   HandlersBlocked() {
-    sigset_t all = handler_action(SIG_DFL).sa_mask;
-    sigprocmask(SIG_BLOCK, &all, &before_);
+    const sigset_t handled = handled_signals();
+    sigprocmask(SIG_BLOCK, &handled, &before_);
   }
   ~HandlersBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
   HandlersBlocked(const HandlersBlocked&) = delete;
