@@ -10,34 +10,36 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
+
+#include "support/test_console.h"
 
 struct ConsoleRun {
-  HPCON console = nullptr;
-  HANDLE console_pipe_in = nullptr;   // the pseudoconsole's own input, held open, unused
-  HANDLE console_pipe_out = nullptr;  // what the pseudoconsole shows, read by `drain`
-  std::thread drain;
-  HANDLE console_input = INVALID_HANDLE_VALUE;  // the console's input, CONIN$, as the program's
+  TestConsole console;
   HANDLE process = nullptr;
-  DWORD mode_before = 0;  // the console's input mode, taken before the program started
+  HANDLE error_pipe = nullptr;  // standard error, until the reader takes it over
   std::string standard_output, standard_error;
   std::thread output_reader, error_reader;
 };
 
-// Starts the program on a new pseudoconsole with `input` on standard input.
-// Key events written before the program waits for a key stay in the
-// console's input, as keys typed ahead do.
-void start_on_console(ConsoleRun& run, std::string_view input);
+// How a run on a console starts.
+struct ConsoleStart {
+  // The program alone on the console, as after a start by double-click: the
+  // tests' process leaves it first and comes back by `attach_to_program`.
+  bool program_alone = false;
+};
 
-// Writes key events into the console's input, as if they were typed.
-void write_events(const ConsoleRun& run, const std::vector<INPUT_RECORD>& events);
+// Starts the program on a new pseudoconsole with `input` on standard input,
+// written once the program is on the console as `how` says. Key events
+// written before the program waits for a key stay in the console's input, as
+// keys typed ahead do.
+void start_on_console(ConsoleRun& run, std::string_view input, ConsoleStart how = {});
 
-// Waits until the program has put the console's input in raw mode (line
-// editing off); false if it did not.
-bool wait_for_raw_mode(const ConsoleRun& run);
+// Reads the program's standard error until it holds `text`; false if it
+// ended first.
+bool wait_for_error_output(ConsoleRun& run, std::string_view text);
 
-// The console's input mode now.
-DWORD console_mode(const ConsoleRun& run);
+// The tests' process comes back to the console of a program started alone.
+void attach_to_program(ConsoleRun& run);
 
 // Waits for the program to end and for all it wrote; its exit code, or
 // nothing if it did not end.

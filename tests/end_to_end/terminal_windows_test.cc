@@ -1,6 +1,7 @@
 // The key wait end to end on a Windows console: the real program on a
 // pseudoconsole of the tests' own, its keys written into the console's input
-// as the console's own key events, and the console's mode before and after.
+// as the console's own key events, and the console's mode before and after;
+// and a refusal on a console that the program is alone on.
 
 #include <windows.h>
 
@@ -13,27 +14,9 @@
 #include "end_to_end/dialogue.h"
 #include "end_to_end/program_runner.h"
 #include "support/named_rows.h"
+#include "support/test_console.h"
 
 namespace {
-
-INPUT_RECORD key_event(bool down, WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
-  INPUT_RECORD record = {};
-  record.EventType = KEY_EVENT;
-  record.Event.KeyEvent.bKeyDown = down;
-  record.Event.KeyEvent.wRepeatCount = 1;
-  record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-  record.Event.KeyEvent.uChar.UnicodeChar = character;
-  record.Event.KeyEvent.dwControlKeyState = control_keys;
-  return record;
-}
-
-INPUT_RECORD press(WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
-  return key_event(true, virtual_key, character, control_keys);
-}
-
-INPUT_RECORD release(WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
-  return key_event(false, virtual_key, character, control_keys);
-}
 
 INPUT_RECORD mouse_click() {
   INPUT_RECORD record = {};
@@ -48,7 +31,7 @@ class ConsoleTest : public testing::Test {
 
   void start() { start_on_console(run_, "1 2 1 3 1 6\n"); }
 
-  bool mode_given_back() const { return console_mode(run_) == run_.mode_before; }
+  bool mode_given_back() const { return console_mode(run_.console) == run_.console.mode_before; }
 
   ConsoleRun run_;
 };
@@ -63,8 +46,8 @@ class KeyTest : public ConsoleTest, public testing::WithParamInterface<KeyCase> 
 
 TEST_P(KeyTest, ExitsWithTheKeysCodeAndGivesTheModeBack) {
   start();
-  ASSERT_TRUE(wait_for_raw_mode(run_));
-  write_events(run_, GetParam().events);
+  ASSERT_TRUE(wait_for_raw_mode(run_.console));
+  write_events(run_.console, GetParam().events);
   EXPECT_EQ(wait_for_exit(run_), GetParam().code);
   EXPECT_EQ(run_.standard_output, as_written(kPrompt + "\n" + results(6, 6)));
   EXPECT_TRUE(mode_given_back());
@@ -93,19 +76,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, AKeyTypedAheadEndsTheWaitAtOnce) {
   start();
-  write_events(run_, {press('K', L'k')});  // before the wait: the console keeps it
+  write_events(run_.console, {press('K', L'k')});  // before the wait: the console keeps it
   EXPECT_EQ(wait_for_exit(run_), 'k');
   EXPECT_TRUE(mode_given_back());
 }
 
 TEST_F(ConsoleTest, OnlyTheFirstKeyIsTaken) {
   start();
-  ASSERT_TRUE(wait_for_raw_mode(run_));
-  write_events(run_, {press('X', L'x'), press('Y', L'y')});
+  ASSERT_TRUE(wait_for_raw_mode(run_.console));
+  write_events(run_.console, {press('X', L'x'), press('Y', L'y')});
   EXPECT_EQ(wait_for_exit(run_), 'x');
   DWORD waiting = 0;
-  ASSERT_TRUE(GetNumberOfConsoleInputEvents(run_.console_input, &waiting));
+  ASSERT_TRUE(GetNumberOfConsoleInputEvents(run_.console.input, &waiting));
   EXPECT_EQ(waiting, 1u);  // the y, left for whatever reads next
+}
+
+// Started from cmd, PowerShell or another program, which keep the console
+// open: the message stays there, and the program ends at once.
+TEST_F(ConsoleTest, ARefusalOnASharedConsoleEndsAtOnce) {
+  start_on_console(run_, "1 0 1 2 1 3\n");
+  EXPECT_EQ(wait_for_exit(run_), 1);
+  EXPECT_EQ(run_.standard_error,
+            as_written("Errore: il denominatore della prima frazione e' zero.\n"));
+  EXPECT_TRUE(mode_given_back());
+}
+
+// Alone on its console, as after a double-click, the window would close with
+// the message: it stays until a key.
+TEST_F(ConsoleTest, ARefusalOnAConsoleOfItsOwnWaitsForAKey) {
+  start_on_console(run_, "1 0 1 2 1 3\n", {.program_alone = true});
+  const std::string message = as_written(
+      "Errore: il denominatore della prima frazione e' zero.\n"
+      "Premi un tasto per chiudere la finestra.\n");
+  ASSERT_TRUE(wait_for_error_output(run_, message));
+  attach_to_program(run_);
+  ASSERT_TRUE(wait_for_raw_mode(run_.console));
+  write_events(run_.console, {press('A', L'a')});
+  EXPECT_EQ(wait_for_exit(run_), 1);
+  EXPECT_EQ(run_.standard_output, as_written(kPrompt + "\n"));
+  EXPECT_EQ(run_.standard_error, message);
+  EXPECT_TRUE(mode_given_back());
 }
 
 }  // namespace

@@ -25,8 +25,14 @@ constexpr int kRefused = 1;
   return written >= 0 && std::fflush(stdout) == 0;
 }
 
+// Says why the input is refused. In a window that closes with the program,
+// the message stays on the screen until a key, whatever key it is.
 int refuse(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
+  if (terminal_closes_at_exit()) {
+    std::fprintf(stderr, "Premi un tasto per chiudere la finestra.\n");
+    wait_for_key();
+  }
   return kRefused;
 }
 

@@ -1,7 +1,20 @@
-// The calls that the key wait makes on a POSIX terminal, through one table:
-// tests put a failing call in its place to check what the wait does when
-// that call fails. The program itself never changes the table.
+// The calls of the key wait that tests must reach, through one table: on a
+// POSIX terminal, tests put a failing call in its place to check what the
+// wait does when that call fails; on a Windows console, they see which
+// handler the wait registers, to call it as Windows would. The program
+// itself never changes the table.
 #pragma once
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+struct TerminalSystemCalls {
+  // The handler that gives the mode back when the process is ended.
+  BOOL(WINAPI* set_console_ctrl_handler)(PHANDLER_ROUTINE handler, BOOL add);
+};
+
+#else
 
 #include <sys/types.h>
 #include <termios.h>
@@ -14,5 +27,7 @@ struct TerminalSystemCalls {
   int (*tcsetattr)(int fd, int when, const termios* mode);   // raw mode, and giving it back
   ssize_t (*read)(int fd, void* buffer, std::size_t size);   // a byte of the key
 };
+
+#endif
 
 extern TerminalSystemCalls terminal_system_calls;

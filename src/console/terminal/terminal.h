@@ -9,6 +9,12 @@
 // character should reach the screen as soon as it is written.
 bool output_is_terminal();
 
+// Whether the terminal closes when the program ends, taking what it shows
+// with it: a Windows console that the program is alone on, as after a start
+// by double-click. False on POSIX terminals and on the web page, which
+// outlive the program, and with no terminal at all.
+bool terminal_closes_at_exit();
+
 // Waits for one key at the terminal itself, also when standard input is
 // redirected, and returns its code: the terminal is switched to raw mode for
 // the wait (no echo, no line editing, Ctrl+C a key of code 3) without

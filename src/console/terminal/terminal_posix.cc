@@ -286,6 +286,8 @@ std::int32_t read_key(int fd, termios& saved, const sigset_t& waiting_mask) {
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool terminal_closes_at_exit() { return false; }
+
 std::int32_t wait_for_key() {
   const int fd = calls.open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;

@@ -54,6 +54,8 @@ TypedInput typed_input;
 
 bool output_is_terminal() { return true; }
 
+bool terminal_closes_at_exit() { return false; }
+
 std::int32_t wait_for_key() {
   set_key_mode(1);
   KeyReader reader;

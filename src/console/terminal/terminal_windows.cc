@@ -5,6 +5,9 @@
 #include <optional>
 
 #include "console/keys/key_event_decoder.h"
+#include "console/terminal/system_calls.h"
+
+TerminalSystemCalls terminal_system_calls = {SetConsoleCtrlHandler};
 
 namespace {
 
@@ -61,6 +64,13 @@ bool output_is_terminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// Windows closes a console when the last process on it ends; the count is 0
+// when there is no console.
+bool terminal_closes_at_exit() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
 std::int32_t wait_for_key() {
   // The console itself, not standard input, which may be a file or a pipe.
   const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
@@ -77,13 +87,13 @@ std::int32_t wait_for_key() {
   // given back, so that the console is never left raw by an ending process.
   restore_handle = input;
   restore_mode = saved;
-  SetConsoleCtrlHandler(restore_mode_on_end, TRUE);
+  terminal_system_calls.set_console_ctrl_handler(restore_mode_on_end, TRUE);
 
   std::int32_t code = -1;
   if (set_mode(input, raw_mode(saved))) code = read_key(input);
   if (!set_mode(input, saved)) code = -1;
 
-  SetConsoleCtrlHandler(restore_mode_on_end, FALSE);
+  terminal_system_calls.set_console_ctrl_handler(restore_mode_on_end, FALSE);
   CloseHandle(input);
   return code;
 }
