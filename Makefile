@@ -17,6 +17,7 @@
 #   make test-web             test the web page in Chromium, headless
 
 PREFIX ?= /usr/local
+VERSION := $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)
 SANITIZE ?= 0
 WERROR ?= OFF
 FUZZ_SECONDS ?= 30
@@ -123,10 +124,10 @@ has_mingw = $(call has_command,x86_64-w64-mingw32-g++-posix)
 
 windows:
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
+	$(call require,$(call has_command,groff),groff,groff-base)
 	@cmake -S . -B build/windows $(WINDOWS_TOOLCHAIN) -DSOMMA_TESTS=OFF >/dev/null
 	cmake --build build/windows -j $(JOBS)
-	cd build/windows && cpack -G ZIP >/dev/null
-	@ls build/windows/somma-frazioni-*-win64.zip
+	@ls build/windows/somma-frazioni-$(VERSION)-win64.zip
 
 test-windows:
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)

@@ -35,4 +35,7 @@ warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)
 [[ $rendered == *"SOMMA-FRAZIONI(1)"* && $rendered == *"STATO DI USCITA"* ]] ||
   fail "man -l shows: $rendered"
+# The same source makes the guide for Windows; its paragraphs are not shown here.
+[[ $rendered == *SIGPIPE* && $rendered != *ERRORLEVEL* ]] ||
+  fail "the manual page shows the wrong system's paragraphs: $rendered"
 echo "installed and rendered"

@@ -9,14 +9,6 @@ namespace {
 // Only a guard against a test that would otherwise hang: no test measures it.
 constexpr auto kPatience = std::chrono::seconds(20);
 
-// A path of the build as Windows names it: a path that starts with / was
-// written on a POSIX system and is seen through wine, whose drive Z: is /.
-std::wstring windows_path(std::string_view path) {
-  std::wstring name = path.starts_with('/') ? L"Z:" : L"";
-  for (const char c : path) name += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  return name;
-}
-
 INPUT_RECORD key_event(bool down, WORD virtual_key, wchar_t character, DWORD control_keys) {
   INPUT_RECORD record = {};
   record.EventType = KEY_EVENT;
@@ -42,6 +34,12 @@ void fail(const char* what) {
 }
 
 // ---- processes -------------------------------------------------------------------
+
+std::wstring windows_path(std::string_view path) {
+  std::wstring name = path.starts_with('/') ? L"Z:" : L"";
+  for (const char c : path) name += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  return name;
+}
 
 Pipe make_pipe(bool child_reads) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -29,6 +30,10 @@ struct Child {
   HPCON console = nullptr;  // none: the flags say
   DWORD flags = 0;
 };
+
+// A path of the build as Windows names it: one written on a POSIX system is
+// seen through wine, whose drive Z: is /.
+std::wstring windows_path(std::string_view path);
 
 // Starts the executable at `path`, as the build names it, with no arguments;
 // its process handle.

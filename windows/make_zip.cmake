@@ -1,0 +1,34 @@
+# Packs the zip for Windows (see CMakeLists.txt), run as
+#   cmake -DPROGRAM=... -DGROFF=... -DMANUAL=... -DLICENSE=... -DDATE=...
+#         -DFOLDER=... -DZIP=... -P make_zip.cmake
+
+# A text as Notepad reads it: UTF-8 marked as such, CR LF line ends.
+function(write_windows_text path text)
+  string(ASCII 239 187 191 byte_order_mark)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${path} "${byte_order_mark}${text}")
+endfunction()
+
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER})
+
+file(COPY_FILE ${PROGRAM} ${FOLDER}/somma-frazioni.exe)
+
+# The manual page with its Windows paragraphs, as plain text.
+execute_process(COMMAND ${GROFF} -man -ww -Tutf8 -P-cbou -rwindows=1 ${MANUAL}
+  OUTPUT_VARIABLE guide ERROR_VARIABLE warnings COMMAND_ERROR_IS_FATAL ANY)
+if(warnings)
+  message(FATAL_ERROR "groff warns about the guide:\n${warnings}")
+endif()
+write_windows_text(${FOLDER}/LEGGIMI.txt "${guide}")
+
+file(READ ${LICENSE} licence)
+write_windows_text(${FOLDER}/LICENSE.txt "${licence}")
+
+# The same bytes on every machine: the date and the order are fixed, and the
+# date is read in UTC, not in the machine's time zone.
+file(REMOVE ${ZIP})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
+    ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=${DATE}
+    -- somma-frazioni.exe LEGGIMI.txt LICENSE.txt
+  WORKING_DIRECTORY ${FOLDER} COMMAND_ERROR_IS_FATAL ANY)

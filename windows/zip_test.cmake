@@ -1,0 +1,48 @@
+# Checks the zip for Windows: its three files, and texts that a Windows user
+# reads: CR LF line ends, and the guide's Windows paragraphs rather than the
+# POSIX ones.
+#   cmake -DZIP=... -DFOLDER=... -P zip_test.cmake
+
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE entries
+  COMMAND_ERROR_IS_FATAL ANY)
+if(NOT entries STREQUAL "somma-frazioni.exe\nLEGGIMI.txt\nLICENSE.txt\n")
+  message(FATAL_ERROR "The zip holds:\n${entries}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${FOLDER}
+  COMMAND_ERROR_IS_FATAL ANY)
+
+# Read as bytes, since a text read drops the CR of each CR LF.
+foreach(text LEGGIMI.txt LICENSE.txt)
+  file(READ ${FOLDER}/${text} bytes HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+  string(REPLACE "0d 0a " "" bytes "${bytes}")
+  if(bytes MATCHES "(^| )(0d|0a) ")
+    message(FATAL_ERROR "${text} has a line end that is not CR LF")
+  endif()
+  if(NOT bytes MATCHES "^ef bb bf ")
+    message(FATAL_ERROR "${text} does not say that it is UTF-8")
+  endif()
+endforeach()
+
+file(READ ${FOLDER}/LEGGIMI.txt guide)
+foreach(expected "somma-frazioni.exe" "Premi un tasto per chiudere la finestra." "%ERRORLEVEL%"
+    "Ctrl+Interr" "Maiusc+Tab" "C:\\> echo 1 2 1 3 1 6 | somma-frazioni")
+  string(FIND "${guide}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "The guide does not say: ${expected}")
+  endif()
+endforeach()
+foreach(unexpected "SIGPIPE" "fg" "shell" "$ ")
+  string(FIND "${guide}" "${unexpected}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "The guide says what holds only on POSIX: ${unexpected}")
+  endif()
+endforeach()
+
+file(READ ${FOLDER}/somma-frazioni.exe head LIMIT 2 HEX)
+if(NOT head STREQUAL "4d5a")  # MZ
+  message(FATAL_ERROR "somma-frazioni.exe is no Windows program")
+endif()
+message(STATUS "The zip holds the program, the guide and the licence, as Windows reads them")
