@@ -1,6 +1,7 @@
 // What the program needs of the terminal: whether its output goes to one,
-// and the key wait at the end of a run. One source for POSIX terminals and
-// one for Windows consoles implement it; the build takes the platform's.
+// whether it closes with the program, and the key wait at the end of a run.
+// One source for POSIX terminals, one for Windows consoles and one for the
+// web page implement it; the build takes the platform's.
 #pragma once
 
 #include <cstdint>
