@@ -125,6 +125,7 @@ has_mingw = $(call has_command,x86_64-w64-mingw32-g++-posix)
 windows:
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,groff),groff,groff-base)
+	$(call require,$(call has_command,zip),zip,zip)
 	@cmake -S . -B build/windows $(WINDOWS_TOOLCHAIN) -DSOMMA_TESTS=OFF >/dev/null
 	cmake --build build/windows -j $(JOBS)
 	@ls build/windows/somma-frazioni-$(VERSION)-win64.zip

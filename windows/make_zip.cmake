@@ -1,6 +1,6 @@
 # Packs the zip for Windows (see CMakeLists.txt), run as
-#   cmake -DPROGRAM=... -DGROFF=... -DMANUAL=... -DLICENSE=... -DDATE=...
-#         -DFOLDER=... -DZIP=... -P make_zip.cmake
+#   cmake -DPROGRAM=... -DGROFF=... -DZIP_TOOL=... -DMANUAL=... -DLICENSE=...
+#         -DDATE=... -DFOLDER=... -DZIP=... -P make_zip.cmake
 
 # A text as Notepad reads it: UTF-8 marked as such, CR LF line ends.
 function(write_windows_text path text)
@@ -25,10 +25,12 @@ write_windows_text(${FOLDER}/LEGGIMI.txt "${guide}")
 file(READ ${LICENSE} licence)
 write_windows_text(${FOLDER}/LICENSE.txt "${licence}")
 
-# The same bytes on every machine: the date and the order are fixed, and the
-# date is read in UTC, not in the machine's time zone.
+# The same bytes on every machine: every entry has the date, in UTC rather
+# than in the machine's time zone, the order is fixed, and no extra field
+# carries the files' access and change times.
+set(entries somma-frazioni.exe LEGGIMI.txt LICENSE.txt)
 file(REMOVE ${ZIP})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-    ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=${DATE}
-    -- somma-frazioni.exe LEGGIMI.txt LICENSE.txt
+execute_process(COMMAND touch -d ${DATE} ${entries}
+  WORKING_DIRECTORY ${FOLDER} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_TOOL} -q -X -D ${ZIP} ${entries}
   WORKING_DIRECTORY ${FOLDER} COMMAND_ERROR_IS_FATAL ANY)
