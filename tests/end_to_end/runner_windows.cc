@@ -79,9 +79,7 @@ void start_on_console(ConsoleRun& run, std::string_view input, ConsoleStart how)
   CloseHandle(out.write);
   CloseHandle(err.write);
   run.output_reader = read_all(out.read, run.standard_output);
-  run.error_pipe = err.read;
-  if (!how.program_alone) run.error_reader = read_all(std::exchange(run.error_pipe, nullptr),
-                                                      run.standard_error);
+  run.error_pipe = err.read;  // read once the test waits for its text or for the end
   // The program reads its input only once the holder has left the console,
   // so that it finds there only the processes that the run means it to.
   release_holder(run.console);
