@@ -13,6 +13,18 @@ using State = KeyReader::State;
 constexpr unsigned char kEscape = 0x1b;
 constexpr unsigned char kCsi = 0x9b;  // CSI in one byte, as a terminal in 8-bit mode sends it
 constexpr unsigned char kSs3 = 0x8f;  // SS3 in one byte
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kCan = 0x18;
+constexpr unsigned char kSub = 0x1a;
+constexpr unsigned char kSt = 0x9c;   // the string terminator in one byte
+
+// The bytes after ESC that begin a control string (OSC, DCS, APC, PM, SOS),
+// and the same strings' 8-bit bytes.
+bool begins_a_string(unsigned char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
+bool begins_a_string_in_8_bits(unsigned char c) {
+  return c == 0x9d || c == 0x90 || c == 0x9f || c == 0x9e || c == 0x98;
+}
+bool is_continuation_byte(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
 bool is_parameter_byte(unsigned char c) { return c >= 0x30 && c <= 0x3f; }
 bool is_intermediate_byte(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
@@ -74,8 +86,15 @@ KeyStep utf8_lead(KeyReader& reader, unsigned char lead) {
   return more(reader, State::utf8);
 }
 
+// A character broken off: it is dropped, with the continuation bytes that
+// follow it, and any other byte starts the next key.
+KeyStep broken_utf8(KeyReader& reader, unsigned char byte) {
+  if (is_continuation_byte(byte)) return more(reader, State::broken_utf8);
+  return break_off(reader, byte);
+}
+
 KeyStep utf8_continuation(KeyReader& reader, unsigned char byte) {
-  if (byte < reader.next_low || byte > reader.next_high) return key(reader, reader.code_if_alone);
+  if (byte < reader.next_low || byte > reader.next_high) return broken_utf8(reader, byte);
   reader.code_point = reader.code_point << 6 | (byte & 0x3fu);
   reader.next_low = 0x80;
   reader.next_high = 0xbf;
@@ -85,10 +104,17 @@ KeyStep utf8_continuation(KeyReader& reader, unsigned char byte) {
 
 KeyStep ground(KeyReader& reader, unsigned char byte) {
   if (byte == kEscape) return more(reader, State::escape);
+  // Alone, each of these bytes is a character of its own, as any byte that
+  // starts no UTF-8 character.
   if (byte == kCsi || byte == kSs3) {
-    // Alone, the byte is a character of its own, as any byte that starts no UTF-8 character.
     reader.code_if_alone = character_code(byte);
     return more(reader, byte == kCsi ? State::csi_entry : State::ss3_entry);
+  }
+  if (begins_a_string_in_8_bits(byte)) {
+    reader.code_if_alone = character_code(byte);
+    reader.eight_bit_string = true;
+    reader.ended_by_bel = byte == 0x9d;
+    return more(reader, State::string_entry);
   }
   if (byte >= 0xc2 && byte <= 0xf4) return utf8_lead(reader, byte);
   return key(reader, character_code(byte));
@@ -102,7 +128,31 @@ KeyStep escape(KeyReader& reader, unsigned char byte) {
     reader.code_if_alone = byte;
     return more(reader, byte == '[' ? State::csi_entry : State::ss3_entry);
   }
+  if (begins_a_string(byte)) {
+    reader.code_if_alone = byte;
+    reader.ended_by_bel = byte == ']';
+    return more(reader, State::string_entry);
+  }
   return ground(reader, byte);
+}
+
+// ---- control strings -----------------------------------------------------------
+
+KeyStep control_string(KeyReader& reader, unsigned char byte) {
+  if (byte == kEscape) return more(reader, State::string_escape);
+  if (byte == kCan || byte == kSub) return skipped(reader);
+  if (byte == kBel && reader.ended_by_bel) return skipped(reader);
+  if (byte == kSt && reader.eight_bit_string) return skipped(reader);
+  return more(reader, State::string);
+}
+
+// ESC \ ends the string; ESC before anything else ends it too, as it begins
+// the next sequence, and the string is dropped.
+KeyStep string_escape(KeyReader& reader, unsigned char byte) {
+  if (byte == '\\') return skipped(reader);
+  reader = KeyReader{};
+  reader.state = State::escape;
+  return escape(reader, byte);
 }
 
 // ---- control sequences -------------------------------------------------------
@@ -148,6 +198,11 @@ bool parameters_are(const SequenceParameters& parameters, std::string_view text,
          !parameters.has_private_marker && parameters.subfield == 0 && at(parameters, 0) == number;
 }
 
+bool are_digits_alone(const SequenceParameters& parameters) {
+  return parameters.length > 0 && parameters.count == 1 && parameters.subfield == 0 &&
+         !parameters.has_private_marker;
+}
+
 bool is_letter(std::int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // kitty's keys in the private use area that a terminal reports when it
@@ -191,6 +246,10 @@ KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   const SequenceParameters& p = reader.parameters;
   const bool plain = !p.has_private_marker && reader.intermediates == 0;
   const unsigned char f = final_byte;
+  // Answers to queries: device attributes and mode reports.
+  const bool answer_marker = p.first_byte == '?' || p.first_byte == '>';
+  if (answer_marker && f == 'c' && reader.intermediates == 0) return skipped(reader);
+  if (f == 'y' && reader.intermediates == 1 && reader.intermediate == '$') return skipped(reader);
   // What a terminal sends of its own accord, key releases, and a paste's end
   // with no start, which are no key presses.
   if (p.length == 0 && (f == 'I' || f == 'O')) return skipped(reader);    // focus in, out
@@ -219,11 +278,14 @@ KeyStep csi(KeyReader& reader, unsigned char byte) {
     add_parameter_byte(reader.parameters, byte);
     return more(reader, State::csi);
   }
-  // A $ straight after the parameters is rxvt's final byte for Shift (ESC [ 2 $
+  // A $ straight after digits alone is rxvt's final byte for Shift (ESC [ 2 $
   // is Shift+Insert).
-  if (byte == '$' && reader.intermediates == 0) return finish_csi(reader, byte);
+  if (byte == '$' && reader.intermediates == 0 && are_digits_alone(reader.parameters)) {
+    return finish_csi(reader, byte);
+  }
   if (is_intermediate_byte(byte)) {
     count_on(reader.intermediates);
+    reader.intermediate = byte;
     return more(reader, State::csi);
   }
   if (is_final_byte(byte)) return finish_csi(reader, byte);
@@ -297,7 +359,11 @@ KeyStep feed_byte(KeyReader& reader, unsigned char byte) {
     case State::ss3_entry:
     case State::ss3: return ss3(reader, byte);
     case State::utf8: return utf8_continuation(reader, byte);
+    case State::broken_utf8: return broken_utf8(reader, byte);
     case State::paste: return paste(reader, byte);
+    case State::string_entry:
+    case State::string: return control_string(reader, byte);
+    case State::string_escape: return string_escape(reader, byte);
   }
   return key(reader, 0);  // not reached: every state is handled above
 }
@@ -308,13 +374,17 @@ KeyStep pause_ran_out(KeyReader& reader) {
     case State::escape: return key(reader, kEscape);
     case State::csi_entry:
     case State::ss3_entry:
+    case State::string_entry:
     case State::utf8: return key(reader, reader.code_if_alone);
     case State::linux_console: return key(reader, 0);
     case State::x10_mouse:
       if (reader.continuations == 0) return key(reader, 0);
       return skipped(reader);
     case State::csi:
-    case State::ss3: return skipped(reader);
+    case State::ss3:
+    case State::broken_utf8:
+    case State::string:
+    case State::string_escape: return skipped(reader);
     case State::paste: return more(reader, State::paste);
   }
   return key(reader, 0);  // not reached

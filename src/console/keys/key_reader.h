@@ -53,12 +53,19 @@ struct KeyReader {
     ss3_entry,      // after ESC O or 0x8F
     ss3,            // in an SS3 sequence's parameter bytes
     utf8,           // in a character of several bytes
+    broken_utf8,    // after a character broken off: its continuation bytes are dropped
     paste,          // in a bracketed paste, until its end
+    string_entry,   // after ESC ] (P, _, ^, X) or its 8-bit byte: a control string, or Alt+]
+    string,         // in a control string (OSC, DCS, APC, PM, SOS), until its end
+    string_escape,  // after ESC in a control string: ESC \ ends it
   };
   State state = State::ground;
   std::int32_t code_if_alone = 0;  // csi_entry, ss3_entry, utf8: the key if nothing follows in time
   SequenceParameters parameters;   // csi, ss3
   std::uint32_t intermediates = 0;  // csi: intermediate bytes so far
+  unsigned char intermediate = 0;   // csi: the last of them
+  bool eight_bit_string = false;    // string: begun by its 8-bit byte, so 0x9C ends it too
+  bool ended_by_bel = false;        // string: an OSC, which BEL ends too
   std::uint32_t code_point = 0;     // utf8: the bits so far
   std::uint8_t continuations = 0;   // utf8: bytes still to come; x10_mouse: report bytes so far;
                                     // paste: bytes of the paste's end so far
@@ -71,9 +78,13 @@ struct KeyReader {
 // A character gives its code as a signed 8-bit value: 'a' is 97, Ctrl+C 3,
 // Enter 13, and a UTF-8 character its code point when that is at most 255 (è
 // gives -24), else 63 ('?'). A byte that starts no valid UTF-8 sequence is a
-// character of its own; one that breaks a UTF-8 sequence off ends it as its
-// first byte alone, and is dropped. Esc followed by a key is Alt with that
-// key and gives its code; Esc alone, once the pause has run out, gives 27.
+// character of its own, and so is a lead byte alone once the pause has run
+// out (a Latin-1 terminal's è, 0xE8, gives -24). A character broken off by a
+// byte that cannot go on with it (E2 ESC, or F0 8F, an overlong form) is
+// dropped whole, with the continuation bytes 0x80-0xBF that follow it, and
+// the first other byte starts the next key. Esc followed by a key is Alt
+// with that key and gives its code; Esc alone, once the pause has run out,
+// gives 27.
 //
 // Every complete control sequence is one key, however long: CSI (ESC [ or the
 // byte 0x9B), parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one
@@ -87,12 +98,23 @@ struct KeyReader {
 //   1, Alt+a 97; Shift+Tab gives 0. Of kitty's keys in the private use area,
 //   the keypad's (ESC [ 57399 u to ESC [ 57416 u) give their characters, the
 //   modifier and lock keys pressed alone are skipped, and the rest give 0;
-// - rxvt's ESC [ n $ is a whole key, although $ is an intermediate byte;
+// - rxvt's ESC [ n $, digits alone before the $, is a whole key; anywhere
+//   else $ is an intermediate byte;
 // - what a terminal sends of its own accord is skipped: mouse reports (ESC [
 //   M and three bytes, ESC [ < ... M or m, ESC [ b ; x ; y M), focus in and
-//   out (ESC [ I, ESC [ O), key releases (ESC [ c ; m : 3 u) and bracketed
-//   pastes, from ESC [ 200 ~ to ESC [ 201 ~ with anything between. ESC [ M
-//   alone is the key F1 of the SCO and FreeBSD consoles.
+//   out (ESC [ I, ESC [ O), key releases (ESC [ c ; m : 3 u), bracketed
+//   pastes, from ESC [ 200 ~ to ESC [ 201 ~ with anything between, and the
+//   answers to queries: device attributes (ESC [ ? ... c, ESC [ > ... c) and
+//   mode reports (ESC [ ... $ y). ESC [ M alone is the key F1 of the SCO and
+//   FreeBSD consoles. A cursor-position report (ESC [ 1 ; 2 R) has the form
+//   of a modified F3, and stays a key.
+//
+// Control strings are skipped whole, however long: OSC (ESC ] or 0x9D), DCS
+// (ESC P or 0x90), APC (ESC _ or 0x9F), PM (ESC ^ or 0x9E) and SOS (ESC X or
+// 0x98), up to ST (ESC \, or 0x9C in a string begun by its 8-bit byte), or
+// BEL for OSC; CAN or SUB cancel the string and are dropped with it. Within
+// a string the bytes may pause no longer than within a sequence. ESC ] with
+// nothing after it in time is Alt+] (and so on for P, _, ^ and X).
 // A byte that fits nowhere in a sequence breaks it off: the sequence is
 // dropped, and the byte starts the next key.
 KeyStep feed_byte(KeyReader& reader, unsigned char byte);

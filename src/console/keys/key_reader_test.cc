@@ -81,14 +81,41 @@ const Row kCharacters[] = {
     {"LatinOneByte", "\xe8", "-24@pause"},
     {"UtfLateContinuation", "\xc3\xa8", "-61@pause -88@2", {1}},
     {"ContinuationAlone", "\xa8", "-88@1"},
-    {"LeadThenNoContinuation", "\xc3" "ab", "-61@2 98@3"},
+    // A character broken off is dropped whole, with the continuation bytes
+    // after it; the first other byte starts the next key.
+    {"LeadThenLetters", "\xc3" "ab", "97@2 98@3"},
+    {"BrokenByAnArrow", "\xe2\x1b[A", "0@4"},
+    {"BrokenByAnotherCharacter", "\xe2\x82\xc3\xa8", "-24@4"},
+    {"BrokenThenContinuations", "\xe2\x82\x41", "65@3"},
     {"Overlong", "\xc0\xaf", "-64@1 -81@2"},
-    {"OverlongThreeBytes", "\xe0\x80\xaf", "-32@2 -81@3"},
-    {"Surrogate", "\xed\xa0\x80", "-19@2 -128@3"},
-    {"AboveUnicode", "\xf4\x90\x80\x80", "-12@2 -128@3 -128@4"},
+    {"OverlongThreeBytes", "\xe0\x80\xaf", "skip@pause"},
+    {"Surrogate", "\xed\xa0\x80", "skip@pause"},
+    {"OverlongFourBytes", "\xf0\x8f\xbf\xbf", "skip@pause"},
+    {"OverlongFourBytesThenLetter", "\xf0\x8f\xbf\xbfz", "122@5"},
+    {"AboveUnicode", "\xf4\x90\x80\x80", "skip@pause"},
     whole("NoLeadByte", "\xff", -1),
 };
 INSTANTIATE_TEST_SUITE_P(Characters, KeyReaderTest, testing::ValuesIn(kCharacters), row_name);
+
+// The ends of each range of UTF-8 bytes, and just past them: the lowest and
+// highest lead bytes, and the second byte's range after E0, ED, F0 and F4,
+// which rules out overlong forms, surrogates and code points past U+10FFFF.
+const Row kUtf8Bounds[] = {
+    {"BelowTheLowestLead", "\xc1\xbf", "-63@1 -65@2"},
+    whole("LowestTwoBytes", "\xc2\x80", -128),
+    whole("HighestTwoBytes", "\xdf\xbf", '?'),
+    {"E0BelowItsRange", "\xe0\x9f\xbf", "skip@pause"},
+    whole("E0AtItsLowest", "\xe0\xa0\x80", '?'),
+    whole("EdAtItsHighest", "\xed\x9f\xbf", '?'),
+    {"EdAboveItsRange", "\xed\xa0\x80", "skip@pause"},
+    whole("HighestThreeBytes", "\xef\xbf\xbf", '?'),
+    {"F0BelowItsRange", "\xf0\x8f\xbf\xbf", "skip@pause"},
+    whole("F0AtItsLowest", "\xf0\x90\x80\x80", '?'),
+    whole("F4AtItsHighest", "\xf4\x8f\xbf\xbf", '?'),
+    {"F4AboveItsRange", "\xf4\x90\x80\x80", "skip@pause"},
+    {"AboveTheHighestLead", "\xf5\x80", "-11@1 -128@2"},
+};
+INSTANTIATE_TEST_SUITE_P(Utf8Bounds, KeyReaderTest, testing::ValuesIn(kUtf8Bounds), row_name);
 
 // Esc before a key is Alt with it; Esc alone is a key once the pause runs out.
 const Row kEscape[] = {
@@ -157,11 +184,15 @@ INSTANTIATE_TEST_SUITE_P(ControlSequences, KeyReaderTest, testing::ValuesIn(kCon
                          row_name);
 
 // rxvt's Shift, Ctrl and Ctrl+Shift keys end in $, ^ and @; its Shift and
-// Ctrl arrows in a lower-case letter.
+// Ctrl arrows in a lower-case letter. The $ ends a sequence only after digits
+// alone; elsewhere it is an intermediate byte.
 const Row kRxvt[] = {
     whole("ShiftInsert", "\x1b[2$", 0),    whole("CtrlHome", "\x1b[7^", 0),
     whole("CtrlShiftEnd", "\x1b[8@", 0),   whole("ShiftF11", "\x1b[23$", 0),
     whole("ShiftUp", "\x1b[a", 0),         whole("CtrlUp", "\x1bOa", 0),
+    whole("DollarAfterFieldsIsIntermediate", "\x1b[1;2$p", 0),
+    whole("DollarAfterMarkerIsIntermediate", "\x1b[?1$p", 0),
+    whole("DollarAloneIsIntermediate", "\x1b[$p", 0),
 };
 INSTANTIATE_TEST_SUITE_P(Rxvt, KeyReaderTest, testing::ValuesIn(kRxvt), row_name);
 
@@ -245,8 +276,44 @@ const Row kNotKeys[] = {
     {"KeyRelease", "\x1b[97;1:3u", "skip@9"},
     {"ArrowRelease", "\x1b[1;1:3A", "skip@8"},
     {"PasteEndAlone", "\x1b[201~", "skip@6"},
+    // Answers to a terminal's queries.
+    {"DeviceAttributes", "\x1b[?1;2cq", "skip@7 113@8"},
+    {"SecondaryDeviceAttributes", "\x1b[>0;95;0cq", "skip@10 113@11"},
+    {"PrivateModeReport", "\x1b[?2004;1$yq", "skip@11 113@12"},
+    {"ModeReport", "\x1b[4;2$yq", "skip@7 113@8"},
+    whole("CursorPositionReportIsAKey", "\x1b[1;2R", 0),  // the form of Shift+F3
 };
 INSTANTIATE_TEST_SUITE_P(NotKeys, KeyReaderTest, testing::ValuesIn(kNotKeys), row_name);
+
+// A control string is skipped whole, up to its end, in its 7-bit and 8-bit
+// forms; alone in time, its first bytes are Alt with a key, or a character.
+const Row kControlStrings[] = {
+    {"OscEndedBySt", "\x1b]11;rgb:0000/0000/0000\x1b\\q", "skip@25 113@26"},
+    {"OscEndedByBel", "\x1b]11;rgb:0000/0000/0000\aq", "skip@24 113@25"},
+    {"OscWithUtf8", "\x1b]2;\xe2\x80\x9c\x1b\\q", "skip@9 113@10"},  // 0x9C within a title
+    {"DcsEndedBySt", "\x1bP>|XTerm(388)\x1b\\q", "skip@16 113@17"},
+    {"DcsNotEndedByBel", "\x1bP1\a2\x1b\\q", "skip@7 113@8"},
+    {"Apc", "\x1b_Gi=1;OK\x1b\\q", "skip@11 113@12"},
+    {"Pm", "\x1b^x\x1b\\q", "skip@5 113@6"},
+    {"Sos", "\x1bXx\x1b\\q", "skip@5 113@6"},
+    {"EightBitOsc", "\x9d" "11;x\x9cq", "skip@6 113@7"},
+    {"EightBitOscEndedByBel", "\x9d" "0;t\aq", "skip@5 113@6"},
+    {"EightBitDcs", "\x90" "1$r0m\x9cq", "skip@7 113@8"},
+    {"EightBitApc", "\x9f" "x\x9cq", "skip@3 113@4"},
+    {"EightBitPm", "\x9e" "x\x9cq", "skip@3 113@4"},
+    {"EightBitSos", "\x98" "x\x1b\\q", "skip@4 113@5"},
+    {"CancelledByCan", "\x1b]0;t\x18q", "skip@6 113@7"},
+    {"CancelledBySub", "\x1bPx\x1aq", "skip@4 113@5"},
+    {"EscBeginsTheNextKey", "\x1b]0;t\x1b[A", "0@8"},
+    {"CutShort", "\x1b]11;rgb", "skip@pause"},
+    {"AltRightBracket", "\x1b]", "93@pause"},
+    {"AltCapitalP", "\x1bP", "80@pause"},
+    {"AltUnderscore", "\x1b_", "95@pause"},
+    {"EightBitOscAlone", "\x9d", "-99@pause"},
+    {"EightBitDcsAlone", "\x90", "-112@pause"},
+};
+INSTANTIATE_TEST_SUITE_P(ControlStrings, KeyReaderTest, testing::ValuesIn(kControlStrings),
+                         row_name);
 
 // A bracketed paste is skipped up to its end, however long it waits between
 // bytes: the user may paste while the key wait runs.
@@ -273,12 +340,14 @@ TEST(KeyReaderTest, ReadsASequenceOfAnyLengthWhole) {
   const std::string device_attributes = "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28c";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"\x1b[" + repeat("1;", 19) + "2~", "0"},        // 42 bytes
-      {device_attributes, "0"},                        // a terminal's answer, 37 bytes
+      {device_attributes, "skip"},                     // a terminal's answer, 37 bytes
       {"\x1b[" + repeat("1", 97) + "~", "0"},          // 100 bytes
       {"\x1b[" + repeat("1;", 2046) + "2A", "0"},      // 4096 bytes
       {"\x1b[97;2;" + repeat("65:", 40) + "65u", "65"},
       {"\x1b[" + repeat(" ", 5000) + "q", "0"},
       {"\x1b[200~" + repeat("text \x1b[20\x1b[2010~\x9b" "20 ", 40000) + "\x1b[201~", "skip"},
+      {"\x1b]52;c;" + repeat("QUJD", 100000) + "\a", "skip"},  // a clipboard's answer, 400 KB
+      {"\x1bP" + repeat("1;2;3|", 10000) + "\x1b\\", "skip"},
   };
   for (const auto& [bytes, event] : cases) {
     const std::string n = std::to_string(bytes.size());
@@ -288,8 +357,10 @@ TEST(KeyReaderTest, ReadsASequenceOfAnyLengthWhole) {
 }
 
 // The reader asks for the pause inside a sequence, and waits without limit
-// between keys and inside a paste.
+// between keys and inside a paste. The pause is the one the README and the
+// manual page promise: 50 ms.
 TEST(KeyReaderTest, AsksForThePauseOnlyWithinASequence) {
+  EXPECT_EQ(kSequencePauseMs, 50);
   KeyReader reader;
   for (const char byte : std::string("\x1b[1;5")) {
     const KeyStep step = feed_byte(reader, static_cast<unsigned char>(byte));
