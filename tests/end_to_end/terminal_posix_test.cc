@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +66,9 @@ class TerminalTest : public testing::Test {
  protected:
   void TearDown() override { finish(run_); }
 
-  // Starts the program and waits for its prompt.
+  // Starts the program and waits for its prompt. Like every helper here that
+  // asserts, it is called inside ASSERT_NO_FATAL_FAILURE, so that a test
+  // ends at its first broken step.
   void start(TerminalStart how = {}) {
     run_ = start_on_terminal(how);
     ASSERT_TRUE(wait_for_output(run_, on_terminal(kPrompt + "\n")));
@@ -75,7 +79,7 @@ class TerminalTest : public testing::Test {
   void start_waiting_for_key(TerminalStart how = {}) {
     const InputFile input("1 2 1 3 1 6\n");
     how.stdin_path = input.path();
-    start(how);
+    ASSERT_NO_FATAL_FAILURE(start(how));
     ASSERT_TRUE(wait_for_raw_mode(run_));
   }
 
@@ -104,7 +108,7 @@ struct TypedCase {
 class TypedTest : public TerminalTest, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(TypedTest, ShowsTheSumAndWaitsForAKey) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   type(run_, GetParam().typed);
   EXPECT_TRUE(exited_with(press("a"), 97));
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + GetParam().typed +
@@ -123,7 +127,7 @@ TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
   const InputFile input("1 -7 1 3 1 1");  // no final line end
   TerminalStart how;
   how.stdin_path = input.path();
-  start(how);
+  ASSERT_NO_FATAL_FAILURE(start(how));
   EXPECT_TRUE(wait_for_output(run_, "25 / 21"));
   EXPECT_TRUE(exited_with(press("q"), 'q'));
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(21, 25)));
@@ -131,7 +135,7 @@ TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
 }
 
 TEST_F(TerminalTest, AKeyTypedAheadEndsTheWaitAtOnce) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   type(run_, "1 2 1 2 1 2\nk");  // the key comes before the results are shown
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 'k'));
   EXPECT_NE(run_.output.find(on_terminal(results(2, 3))), std::string::npos);
@@ -139,14 +143,14 @@ TEST_F(TerminalTest, AKeyTypedAheadEndsTheWaitAtOnce) {
 }
 
 TEST_F(TerminalTest, OnlyTheFirstOfTheKeysTypedAheadIsTaken) {
-  start_waiting_for_key();
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
   type(run_, "xy");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 'x'));
   EXPECT_EQ(unread_input(run_), 1u);  // the y, left for whatever reads next
 }
 
 TEST_F(TerminalTest, AZeroDenominatorIsRefusedWithoutTheKeyWait) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   type(run_, "1 0 1 1 1 1\n");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 1));
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n1 0 1 1 1 1\n" +
@@ -155,7 +159,7 @@ TEST_F(TerminalTest, AZeroDenominatorIsRefusedWithoutTheKeyWait) {
 }
 
 TEST_F(TerminalTest, TheInterruptKeyWhileTypingEndsTheProgramAsUsual) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   type(run_, "1 2 1");
   type(run_, "\x03");  // Ctrl+C, while the terminal is still in its own mode
   const int status = wait_for_exit(run_);
@@ -175,7 +179,7 @@ struct KeyCase {
 class KeyTest : public TerminalTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTest, ExitsWithTheKeysCodeAndLeavesNoByteOfIt) {
-  start_waiting_for_key();
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
   EXPECT_TRUE(exited_with(press(GetParam().bytes), GetParam().exit_status));
   EXPECT_EQ(unread_input(run_), 0u);
   EXPECT_TRUE(mode_given_back());
@@ -185,6 +189,8 @@ const KeyCase kKeys[] = {
     {"Letter", "a", 97},
     {"CtrlC", "\x03", 3},
     {"CtrlZ", "\x1a", 26},
+    {"CtrlS", "\x13", 19},  // no flow control in raw mode
+    {"CtrlQ", "\x11", 17},
     {"Enter", "\r", 13},
     {"AccentedE", "\xc3\xa8", 232},
     {"Euro", "\xe2\x82\xac", '?'},
@@ -204,7 +210,14 @@ const KeyCase kKeys[] = {
     {"PasteThenLetter", "\x1b[200~1 2 3\r\x1b[201~z", 'z'},
     // Long sequences, read whole: nothing of them is left for the shell.
     {"FortyTwoBytes", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;2~", 0},
-    {"DeviceAttributesReply", "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28c", 0},
+    // A terminal's answers to queries are no keys: the wait goes on to the key after them.
+    {"DeviceAttributesReplyThenLetter", "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28cd", 'd'},
+    {"ModeReportThenLetter", "\x1b[?2004;1$ye", 'e'},
+    {"ColourReplyThenLetter", "\x1b]11;rgb:0000/0000/0000\x1b\\f", 'f'},
+    {"ColourReplyEndedByBelThenLetter", "\x1b]11;rgb:ffff/ffff/ffff\ag", 'g'},
+    {"DcsReplyThenLetter", "\x1bP>|XTerm(388)\x1b\\h", 'h'},
+    {"EightBitOscReplyThenLetter", "\x9d" "11;rgb:0000/0000/0000\x9ci", 'i'},
+    {"BrokenUtf8ThenUp", "\xe2\x1b[A", 0},
     {"KeyWithItsText", "\x1b[97:65;2:1;65:65:65:65:65:65:65:65u", 'A'},
 };
 INSTANTIATE_TEST_SUITE_P(Table, KeyTest, testing::ValuesIn(kKeys), row_name);
@@ -212,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyTest, testing::ValuesIn(kKeys), row_name);
 class SignalTest : public TerminalTest, public testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
-  start_waiting_for_key();
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
   kill(run_.pid, GetParam());
   const int status = wait_for_exit(run_);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -239,13 +252,13 @@ std::string signal_name(const testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(kEndingSignals), signal_name);
 
-// Started with them ignored, as by nohup or as a background job of sh, the
-// program keeps them ignored while it waits: they neither end it nor its wait.
+// Started with them ignored, as by nohup, the program keeps them ignored
+// while it waits: they neither end it nor its wait.
 TEST_F(TerminalTest, SignalsStartedIgnoredStayIgnoredDuringTheWait) {
-  const std::vector<int> ignored = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGTSTP};
+  const std::vector<int> ignored = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGTSTP};
   TerminalStart how;
   how.ignored_signals = ignored;
-  start_waiting_for_key(how);
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key(how));
   // A signal that is not ignored would be pending once kill returns, and
   // would end or stop the program before it reads the key.
   for (const int signal_number : ignored) kill(run_.pid, signal_number);
@@ -254,14 +267,45 @@ TEST_F(TerminalTest, SignalsStartedIgnoredStayIgnoredDuringTheWait) {
   EXPECT_TRUE(mode_given_back());
 }
 
+// SIGINT and SIGQUIT both ignored mark a command that a shell started in the
+// background without job control (`command &` in a script): the program does
+// not touch the terminal, whose foreground may belong to someone else.
+TEST_F(TerminalTest, StartedAsABackgroundCommandLeavesTheTerminalAlone) {
+  const InputFile input("1 2 1 3 1 6\n");
+  TerminalStart how;
+  how.stdin_path = input.path();
+  how.ignored_signals = {SIGINT, SIGQUIT};
+  ASSERT_NO_FATAL_FAILURE(start(how));
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 255));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(6, 6)));
+  EXPECT_TRUE(mode_given_back());
+}
+
 // ---- job control -------------------------------------------------------------
 
+// Whether the process has ended (a zombie, or reaped), waiting for it at most
+// as long as the tests wait for anything; false if it is still there, stopped
+// or running. It is no child of the tests', so its state is read from /proc.
+bool process_ends(pid_t pid) {
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    std::ifstream stat(stat_path);
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t after_name = line.rfind(") ");
+    if (after_name != std::string::npos && line[after_name + 2] == 'Z') return true;
+    if (std::chrono::steady_clock::now() > patience) return false;
+    std::this_thread::yield();
+  }
+}
+
 // The program started from an interactive shell with job control, as a user
-// starts it, and stopped, continued, started in the background. The mode
-// that the shell gives its commands (stty -g) must be the same before and
-// after, and the same while the program is stopped: dash has no line editor
-// and shows the mode that the program left; bash, with its line editor, takes
-// on the mode that a command leaves when it ends.
+// starts it, and stopped, continued, killed, started in the background. The
+// mode that the shell gives its commands (stty -g) must be the same before
+// and after, and the same while the program is stopped: dash has no line
+// editor and shows the mode that the program left; bash, with its line
+// editor, takes on the mode that a command leaves when it ends.
 struct Shell {
   const char* name;
   std::vector<const char*> command;
@@ -276,24 +320,40 @@ class JobControlTest : public TerminalTest, public testing::WithParamInterface<S
     how.shell = GetParam().command;
     run_ = start_on_terminal(how);
     ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
-    mode_at_start_ = says("stty -g");
+    const std::optional<std::string> mode = says("stty -g");
+    ASSERT_TRUE(mode);
+    mode_at_start_ = *mode;
   }
 
-  // Types a command line and returns the last line of what it printed, once
-  // the shell has shown its prompt again, so that no prompt is still to come
-  // (a shell may report a job's change before it).
-  std::string says(const std::string& command) {
+  // Types a command line and returns what the terminal showed until the
+  // command's end, once the shell has shown its prompt again, so that no
+  // prompt is still to come; empty if that never came.
+  std::optional<std::string> output_of(const std::string& command) {
     run_.output.clear();
     type(run_, command + "; echo \"<$((40 + 2))>\"\n");
     constexpr std::string_view kMarker = "\r\n<42>\r\n";
-    EXPECT_TRUE(wait_for_output(run_, kMarker));
-    const std::size_t end = run_.output.find(kMarker);
-    if (end == std::string::npos) return "";
-    const std::size_t start = run_.output.rfind("\r\n", end == 0 ? 0 : end - 1);
-    const std::size_t from = start == std::string::npos ? 0 : start + 2;
-    std::string line = run_.output.substr(from, end - from);
-    run_.output.erase(0, end + kMarker.size());
-    EXPECT_TRUE(wait_for_output(run_, kShellPrompt));
+    if (!wait_for_output(run_, kMarker)) return std::nullopt;
+    const std::size_t marker = run_.output.find(kMarker);
+    std::string shown = run_.output.substr(0, marker);
+    run_.output.erase(0, marker + kMarker.size());
+    if (!wait_for_output(run_, kShellPrompt)) return std::nullopt;
+    return shown;
+  }
+
+  // The last line that a command printed. A shell may report a job's change
+  // (bash: "[1]+  Terminated ...") before it or within it: such lines are
+  // passed over.
+  std::optional<std::string> says(const std::string& command) {
+    std::optional<std::string> shown = output_of(command);
+    if (!shown) return std::nullopt;
+    std::string line;
+    while (!shown->empty()) {
+      const std::size_t start = shown->rfind("\r\n");
+      const std::size_t from = start == std::string::npos ? 0 : start + 2;
+      line = shown->substr(from);
+      shown->erase(start == std::string::npos ? 0 : start);
+      if (line.empty() || line[0] != '[') break;
+    }
     return line;
   }
 
@@ -310,55 +370,108 @@ class JobControlTest : public TerminalTest, public testing::WithParamInterface<S
     ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
   }
 
+  // Stops the program while it waits for the key; `program_` is its process
+  // group, which has only the program in it.
   void stop_the_program() {
     ASSERT_TRUE(wait_for_raw_mode(run_));
     run_.output.clear();
-    const pid_t program = tcgetpgrp(run_.master);
-    ASSERT_GT(program, 0);
-    kill(-program, SIGTSTP);
-    wait_for_the_shell_after("Stopped");
+    program_ = tcgetpgrp(run_.master);
+    ASSERT_GT(program_, 0);
+    kill(-program_, SIGTSTP);
+    ASSERT_NO_FATAL_FAILURE(wait_for_the_shell_after("Stopped"));
+  }
+
+  // Brings the program back and waits for it to take the terminal again.
+  void bring_back() {
+    type(run_, "fg\n");
+    ASSERT_TRUE(wait_for_raw_mode(run_));
   }
 
   // Brings the program back, presses a key and checks its code.
   void continue_and_press(const char* key, int code) {
-    type(run_, "fg\n");
-    ASSERT_TRUE(wait_for_raw_mode(run_));
+    ASSERT_NO_FATAL_FAILURE(bring_back());
+    ASSERT_NO_FATAL_FAILURE(press_and_check(key, code));
+  }
+
+  // Presses a key while the program waits for it in the foreground, and
+  // checks its code.
+  void press_and_check(const char* key, int code) {
     run_.output.clear();
     type(run_, key);
     ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
-    EXPECT_EQ(says("echo $?"), std::to_string(code));
+    ASSERT_EQ(says("echo $?"), std::to_string(code));
   }
 
   const InputFile input_{"1 2 1 3 1 6\n"};
   std::string mode_at_start_;
+  pid_t program_ = -1;
 };
 
 TEST_P(JobControlTest, StoppedDuringTheWaitGivesTheModeBackAndTakesItAgain) {
   start_program("");
-  stop_the_program();
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_EQ(says("stty -g"), mode_at_start_);
+  ASSERT_NO_FATAL_FAILURE(continue_and_press("a", 97));
   EXPECT_EQ(says("stty -g"), mode_at_start_);
-  continue_and_press("a", 97);
+}
+
+TEST_P(JobControlTest, StoppedTwiceInTheSameWait) {
+  start_program("");
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_NO_FATAL_FAILURE(bring_back());
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_EQ(says("stty -g"), mode_at_start_);
+  ASSERT_NO_FATAL_FAILURE(continue_and_press("b", 98));
   EXPECT_EQ(says("stty -g"), mode_at_start_);
 }
 
 TEST_P(JobControlTest, AModeChangedWhileStoppedIsTheOneGivenBack) {
   start_program("");
-  stop_the_program();
-  says("stty -echoe");
-  const std::string changed = says("stty -g");
-  ASSERT_NE(changed, mode_at_start_);
-  continue_and_press("\x1a", 26);  // Ctrl+Z, a key like any other during the wait
-  EXPECT_EQ(says("stty -g"), changed);
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_TRUE(says("stty -echoe"));
+  const std::optional<std::string> changed = says("stty -g");
+  ASSERT_TRUE(changed);
+  ASSERT_NE(*changed, mode_at_start_);
+  ASSERT_NO_FATAL_FAILURE(continue_and_press("\x1a", 26));  // Ctrl+Z, a key like any other
+  EXPECT_EQ(says("stty -g"), *changed);
 }
 
+// Killed while stopped and then continued in the background, it ends at
+// once, as a stopped sleep does, and leaves the shell's mode alone.
+TEST_P(JobControlTest, KilledWhileStoppedEndsWhenContinued) {
+  start_program("");
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_TRUE(says("kill -TERM " + std::to_string(program_) + "; bg"));
+  EXPECT_TRUE(process_ends(program_));
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+// In the background it stops as soon as it wants the terminal, and takes the
+// terminal's mode only in the foreground: the mode given back is the one at fg.
 TEST_P(JobControlTest, StartedInTheBackgroundWaitsForTheForeground) {
   start_program(" > /dev/null &");  // its results, written at any moment, would break up the shell's lines
-  // In the background it stops as soon as it wants the terminal.
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (says("jobs").find("Stopped") == std::string::npos) {
+  for (;;) {
+    const std::optional<std::string> jobs = output_of("jobs");
+    ASSERT_TRUE(jobs);
+    if (jobs->find("Stopped") != std::string::npos) break;
     ASSERT_LT(std::chrono::steady_clock::now(), patience) << "never stopped in the background";
   }
-  continue_and_press("q", 'q');
+  ASSERT_TRUE(says("stty -echoe"));
+  const std::optional<std::string> changed = says("stty -g");
+  ASSERT_TRUE(changed);
+  ASSERT_NE(*changed, mode_at_start_);
+  ASSERT_NO_FATAL_FAILURE(continue_and_press("q", 'q'));
+  EXPECT_EQ(says("stty -g"), *changed);
+}
+
+// Last in a pipeline the program is not its process group's leader: the
+// foreground is its group's, not its own process's.
+TEST_P(JobControlTest, LastInAPipeline) {
+  run_.output.clear();
+  type(run_, "printf '1 2 1 3 1 6\\n' | " + program_command_line() + " > /dev/null\n");
+  ASSERT_TRUE(wait_for_raw_mode(run_));
+  ASSERT_NO_FATAL_FAILURE(press_and_check("p", 'p'));
   EXPECT_EQ(says("stty -g"), mode_at_start_);
 }
 
@@ -368,12 +481,36 @@ const Shell kShells[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, JobControlTest, testing::ValuesIn(kShells), row_name);
 
+class BashJobControlTest : public JobControlTest {};
+
+// bash's kill sends SIGCONT after the signal to a stopped job, so the job
+// must be gone at once.
+TEST_P(BashJobControlTest, KilledWhileStoppedEndsAtOnce) {
+  start_program("");
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_TRUE(says("kill %1"));
+  EXPECT_TRUE(process_ends(program_));
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+// Started in the background of a subshell, without job control, the program
+// is for a moment in the foreground process group, the subshell's, until the
+// subshell ends; then bash takes the terminal back and keeps the mode it
+// finds as its own. The program must not have made it raw.
+TEST_P(BashJobControlTest, ABackgroundCommandOfASubshellLeavesTheShellsMode) {
+  ASSERT_TRUE(says("( " + program_command_line() + " < '" + input_.path() +
+                   "' > /dev/null & sleep 0.1 )"));
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BashJobControlTest, testing::Values(kShells[1]), row_name);
+
 // ---- the pause that a key's sequence may take -----------------------------
 
 // A terminal on a slow link may deliver a key's bytes in pieces: a piece that
 // comes while the program waits for the rest still makes one key.
 TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
-  start_waiting_for_key();
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
   type(run_, "\x1b[1;");
   while (unread_input(run_) != 0) std::this_thread::yield();  // the program has the first piece
   type(run_, "5C");

@@ -16,16 +16,24 @@ struct TerminalSystemCalls {
 
 #else
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
+#include <time.h>
 
 #include <cstddef>
 
 struct TerminalSystemCalls {
-  int (*open)(const char* path, int flags);                  // of /dev/tty
-  int (*tcgetattr)(int fd, termios* mode);                   // reading the mode
-  int (*tcsetattr)(int fd, int when, const termios* mode);   // raw mode, and giving it back
-  ssize_t (*read)(int fd, void* buffer, std::size_t size);   // a byte of the key
+  int (*open)(const char* path, int flags);                 // of /dev/tty
+  int (*tcgetattr)(int fd, termios* mode);                  // reading the mode
+  int (*tcsetattr)(int fd, int when, const termios* mode);  // raw mode, and giving it back
+  pid_t (*tcgetpgrp)(int fd);                               // whose the foreground is
+  int (*tcsetpgrp)(int fd, pid_t group);                    // asking for it from the background
+  int (*ppoll)(pollfd* fds, nfds_t count, const timespec* timeout,
+               const sigset_t* mask);                       // waiting for a byte
+  ssize_t (*read)(int fd, void* buffer, std::size_t size);  // a byte of the key
+  int (*close)(int fd);                                     // of /dev/tty, at the end
 };
 
 #endif

@@ -1,10 +1,19 @@
-// What the program needs of the terminal: whether its output goes to one,
-// whether it closes with the program, and the key wait at the end of a run.
+// What the program needs of the terminal: the standard input that it reads
+// the values from, whether its output goes to a terminal, whether the
+// terminal closes with the program, and the key wait at the end of a run.
 // One source for POSIX terminals, one for Windows consoles and one for the
 // web page implement it; the build takes the platform's.
 #pragma once
 
 #include <cstdint>
+#include <istream>
+
+// Standard input, from which the dialogue reads the values: typed at the
+// terminal (on the web page, into its terminal), or a file or a pipe. A
+// failed read leaves the stream bad(); the end of the input leaves it only
+// eof(). On Windows it is in the C runtime's text mode: CR LF reads as a line
+// end, and Ctrl+Z ends the input.
+std::istream& standard_input();
 
 // Whether standard output is a terminal (a console window), where every
 // character should reach the screen as soon as it is written.

@@ -1,9 +1,10 @@
 // The key wait when one of the terminal's calls fails: each is made to fail
 // in turn, through the table of calls, in a child process whose controlling
-// terminal is a new pseudo-terminal. The wait must answer -1 and leave the
-// terminal in the mode it had.
+// terminal is a new pseudo-terminal. The wait must answer -1 (or the key,
+// where the failure cannot touch it) and leave the terminal in the mode it had.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-enum class Call { open, tcgetattr, tcsetattr, read };
+enum class Call { open, tcgetattr, tcsetattr, tcgetpgrp, tcsetpgrp, ppoll, read, close };
 
 // The call that fails, and at which of its uses (1 the first).
 Call failing_call;
@@ -38,16 +39,29 @@ const TerminalSystemCalls kFailing = {
     [](int fd, int when, const termios* mode) {
       return fails_now(Call::tcsetattr) ? -1 : ::tcsetattr(fd, when, mode);
     },
+    [](int fd) { return fails_now(Call::tcgetpgrp) ? pid_t{-1} : ::tcgetpgrp(fd); },
+    [](int fd, pid_t group) { return fails_now(Call::tcsetpgrp) ? -1 : ::tcsetpgrp(fd, group); },
+    [](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+      return fails_now(Call::ppoll) ? -1 : ::ppoll(fds, count, timeout, mask);
+    },
     [](int fd, void* buffer, std::size_t size) -> ssize_t {
       return fails_now(Call::read) ? -1 : ::read(fd, buffer, size);
     },
+    [](int fd) { return fails_now(Call::close) ? (::close(fd), -1) : ::close(fd); },
+};
+
+enum class Start {
+  foreground,  // the wait starts in the terminal's foreground process group
+  background,  // in another group of the session, so that it must ask for the terminal
 };
 
 struct FailureCase {
   const char* name;
   Call call;
   int use;
-  bool after_a_key;  // the failure comes only once a key is typed
+  bool after_a_key;  // the failure comes only once a key is typed (an 'a')
+  int answer;        // the wait's answer, as an exit status
+  Start start = Start::foreground;
 };
 
 class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
@@ -76,10 +90,8 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
       setsid();
       const int terminal = open(slave_name_.c_str(), O_RDWR);  // the session's terminal now
       if (terminal < 0) _exit(100);
-      failing_call = failure.call;
-      uses_left = failure.use;
-      terminal_system_calls = kFailing;
-      _exit(wait_for_key() & 0xff);
+      if (failure.start == Start::background) wait_in_a_group_of_its_own(failure);
+      wait_here(failure);
     }
     if (failure.after_a_key) {
       EXPECT_TRUE(wait_for_raw_mode(slave_));
@@ -88,6 +100,27 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  [[noreturn]] static void wait_here(const FailureCase& failure) {
+    failing_call = failure.call;
+    uses_left = failure.use;
+    terminal_system_calls = kFailing;
+    _exit(wait_for_key() & 0xff);
+  }
+
+  // A session's leader cannot leave its group: its child waits, in the
+  // background, with SIGTTOU as a shell's jobs have it.
+  [[noreturn]] static void wait_in_a_group_of_its_own(const FailureCase& failure) {
+    const pid_t waiting = fork();
+    if (waiting == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_DFL);
+      wait_here(failure);
+    }
+    int status = 0;
+    waitpid(waiting, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
   }
 
   bool mode_is(const termios& expected) const {
@@ -101,24 +134,29 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
   termios before_{};
 };
 
-TEST_P(TerminalFailureTest, AnswersMinusOneWithTheModeAsItWas) {
-  EXPECT_EQ(wait_in_child(GetParam()), 255);
+TEST_P(TerminalFailureTest, AnswersWithTheModeAsItWas) {
+  EXPECT_EQ(wait_in_child(GetParam()), GetParam().answer);
   EXPECT_TRUE(mode_is(before_));
 }
 
 const FailureCase kFailures[] = {
-    {"OpeningTheTerminal", Call::open, 1, false},
-    {"ReadingItsMode", Call::tcgetattr, 1, false},
-    {"SettingRawMode", Call::tcsetattr, 1, false},
-    {"CheckingRawMode", Call::tcgetattr, 2, false},
-    {"ReadingAByte", Call::read, 1, true},
+    {"OpeningTheTerminal", Call::open, 1, false, 255},
+    {"ReadingItsMode", Call::tcgetattr, 1, false, 255},
+    {"AskingWhoseTheForegroundIs", Call::tcgetpgrp, 1, false, 255},
+    {"AskingForTheForeground", Call::tcsetpgrp, 1, false, 255, Start::background},
+    {"SettingRawMode", Call::tcsetattr, 1, false, 255},
+    {"CheckingRawMode", Call::tcgetattr, 2, false, 255},
+    {"WaitingForAByte", Call::ppoll, 1, false, 255},
+    {"ReadingAByte", Call::read, 1, true, 255},
+    {"ReadingTheModeAtTheEnd", Call::tcgetattr, 3, true, 255},
+    {"ClosingTheTerminal", Call::close, 1, true, 'a'},
 };
 INSTANTIATE_TEST_SUITE_P(Table, TerminalFailureTest, testing::ValuesIn(kFailures), row_name);
 
 // The key was read, but the mode could not be given back: the answer says
 // so, rather than the key's code.
 TEST_F(TerminalFailureTest, AFailedGivingBackAnswersMinusOne) {
-  EXPECT_EQ(wait_in_child({"GivingTheModeBack", Call::tcsetattr, 2, true}), 255);
+  EXPECT_EQ(wait_in_child({"GivingTheModeBack", Call::tcsetattr, 2, true, 255}), 255);
 }
 
 }  // namespace

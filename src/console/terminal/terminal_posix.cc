@@ -11,162 +11,47 @@
 #include <ctime>
 
 #include "console/keys/key_reader.h"
+#include "console/terminal/input_buffer.h"
 #include "console/terminal/system_calls.h"
 
 TerminalSystemCalls terminal_system_calls = {
     [](const char* path, int flags) { return ::open(path, flags); },
     ::tcgetattr,
     ::tcsetattr,
+    ::tcgetpgrp,
+    ::tcsetpgrp,
+    ::ppoll,
     ::read,
+    ::close,
 };
 
 namespace {
 
 TerminalSystemCalls& calls = terminal_system_calls;
 
-// ---- what the signal handlers reach -------------------------------------------
+// ---- standard input -----------------------------------------------------------
 
-// The terminal and the mode to give it back: written only while the signals
-// that read them are blocked.
-int restore_fd = -1;
-termios restore_mode;
-volatile sig_atomic_t mode_to_give_back = 0;  // whether the terminal's mode was changed
-volatile sig_atomic_t continued = 0;          // stopped and continued: take the terminal again
-struct sigaction stop_action;                 // SIGTSTP's handler, put back after each stop
-
-// Every signal whose default action ends the process, and that can be caught.
-bool ends_the_process(int signal_number) {
-  switch (signal_number) {
-    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT:
-    case SIGBUS: case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE:
-    case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF:
-    case SIGSYS:
-#ifdef SIGSTKFLT
-    case SIGSTKFLT:
-#endif
-#ifdef SIGIO
-    case SIGIO:
-#endif
-#if defined(SIGPWR) && SIGPWR != SIGIO
-    case SIGPWR:
-#endif
-#ifdef SIGEMT
-    case SIGEMT:
-#endif
-      return true;
-    default:
-      return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
+long read_standard_input(char* buffer, long capacity) {
+  for (;;) {
+    const ssize_t count = ::read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
+    if (count >= 0 || errno != EINTR) return count;
   }
 }
 
-bool handled(int signal_number) {
-  return ends_the_process(signal_number) || signal_number == SIGTSTP || signal_number == SIGCONT;
-}
+// ---- the state of the wait ------------------------------------------------------
 
-sigset_t handled_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (handled(signal_number)) sigaddset(&set, signal_number);
-  }
-  return set;
-}
-
-// Only async-signal-safe calls in the handlers: tcsetattr, sigaction,
-// sigprocmask and raise.
-void give_the_mode_back() {
-  if (mode_to_give_back != 0) calls.tcsetattr(restore_fd, TCSANOW, &restore_mode);
-}
-
-void set_default_action(int signal_number) {
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigaction(signal_number, &default_action, nullptr);
-}
-
-// The signal is blocked while the handler runs, so it is delivered again,
-// now with its default action, as soon as the handler returns: the process
-// ends by that signal, with a core dump where the signal makes one. A fault
-// of the program itself (SIGSEGV, say) comes again in any case.
-extern "C" void give_back_and_end(int signal_number) {
-  give_the_mode_back();
-  set_default_action(signal_number);
-  raise(signal_number);
-}
-
-extern "C" void take_again_on_continue(int) { continued = 1; }
-
-// Ctrl+Z in a shell's mode, or kill -TSTP: the terminal gets its mode back,
-// then the process stops, here, with the default action; once continued it
-// takes the terminal again.
-extern "C" void give_back_and_stop(int) {
-  const int saved_errno = errno;
-  give_the_mode_back();
-  set_default_action(SIGTSTP);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &stop_action, nullptr);
-  continued = 1;  // also when nothing could stop the process (its group is orphaned)
-  errno = saved_errno;
-}
-
-// Every handler runs with all of the handled signals blocked, so that none
-// runs inside another.
-struct sigaction handler_action(void (*handler)(int)) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_mask = handled_signals();
-  return action;
-}
-
-// The dispositions in force before the wait, given back after it.
-struct SavedActions {
-  std::array<struct sigaction, NSIG> actions{};
-  std::array<bool, NSIG> replaced{};
+// The one record of a key wait, which its signal handlers read too. The modes
+// are written only while the handlers are blocked.
+struct WaitState {
+  int fd = -1;                          // the terminal: /dev/tty
+  termios mode_before{};                // the mode to give back
+  termios raw{};                        // the wait's raw mode, made from mode_before
+  volatile sig_atomic_t has_modes = 0;  // whether mode_before and raw hold
+  volatile sig_atomic_t continued = 0;  // stopped and continued: take the terminal again
+  struct sigaction stop_action {};      // SIGTSTP's handler, put back after each stop
 };
 
-SavedActions install_handlers() {
-  SavedActions saved;
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (!handled(signal_number)) continue;
-    const auto i = static_cast<std::size_t>(signal_number);
-    if (sigaction(signal_number, nullptr, &saved.actions[i]) != 0) continue;
-    // A signal that the process was started to ignore stays ignored.
-    if (saved.actions[i].sa_handler == SIG_IGN) continue;
-    const struct sigaction action = handler_action(
-        signal_number == SIGTSTP   ? give_back_and_stop
-        : signal_number == SIGCONT ? take_again_on_continue
-                                   : give_back_and_end);
-    if (signal_number == SIGTSTP) stop_action = action;
-    saved.replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
-  }
-  return saved;
-}
-
-void uninstall_handlers(const SavedActions& saved) {
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    const auto i = static_cast<std::size_t>(signal_number);
-    if (saved.replaced[i]) sigaction(signal_number, &saved.actions[i], nullptr);
-  }
-}
-
-// Blocks every handled signal for its lifetime.
-class HandlersBlocked {
- public:
-  HandlersBlocked() {
-    const sigset_t handled = handled_signals();
-    sigprocmask(SIG_BLOCK, &handled, &before_);
-  }
-  ~HandlersBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  HandlersBlocked(const HandlersBlocked&) = delete;
-  HandlersBlocked& operator=(const HandlersBlocked&) = delete;
-
- private:
-  sigset_t before_;
-};
+WaitState state;
 
 // ---- terminal modes ---------------------------------------------------------
 
@@ -197,12 +82,173 @@ bool set_mode(int fd, const termios& mode) {
   return calls.tcgetattr(fd, &now) == 0 && same_mode(now, mode);
 }
 
+// Gives the terminal the mode it had before the wait, if it still has the
+// wait's raw mode; any other mode is someone else's (a shell's, after a stop)
+// and stays. Called with SIGTTOU blocked, so that from the background too the
+// call gives the mode back instead of stopping the process. A mode that
+// cannot be read may be the raw one, and is given back. False when the mode
+// could not be read or given back. Async-signal-safe: the handlers call it.
+bool give_the_mode_back() {
+  if (state.has_modes == 0) return true;
+  termios now;
+  const bool read = calls.tcgetattr(state.fd, &now) == 0;
+  if (read && !same_mode(now, state.raw)) return true;
+  return set_mode(state.fd, state.mode_before) && read;
+}
+
+// ---- signals ----------------------------------------------------------------
+
+// Every signal whose default action ends the process, and that can be caught.
+bool ends_the_process(int signal_number) {
+  switch (signal_number) {
+    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT:
+    case SIGBUS: case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE:
+    case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF:
+    case SIGSYS:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGIO
+    case SIGIO:
+#endif
+#if defined(SIGPWR) && SIGPWR != SIGIO
+    case SIGPWR:
+#endif
+#ifdef SIGEMT
+    case SIGEMT:
+#endif
+      return true;
+    default:
+      return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
+  }
+}
+
+bool handled(int signal_number) {
+  return ends_the_process(signal_number) || signal_number == SIGTSTP || signal_number == SIGCONT;
+}
+
+// The handled signals, and SIGTTOU: what is blocked while the mode is given back.
+sigset_t handled_signals_and_sigttou() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (handled(signal_number)) sigaddset(&set, signal_number);
+  }
+  sigaddset(&set, SIGTTOU);
+  return set;
+}
+
+void set_default_action(int signal_number) {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &default_action, nullptr);
+}
+
+// The handlers run with every handled signal and SIGTTOU blocked, so that none
+// runs inside another. Only async-signal-safe calls in them: tcgetattr,
+// tcsetattr, sigaction, sigprocmask and raise.
+
+// The signal is blocked while the handler runs, so it is delivered again,
+// now with its default action, as soon as the handler returns: the process
+// ends by that signal, with a core dump where the signal makes one. A fault
+// of the program itself (SIGSEGV, say) comes again in any case.
+void give_back_and_end(int signal_number) {
+  give_the_mode_back();
+  set_default_action(signal_number);
+  raise(signal_number);
+}
+
+void take_again_on_continue(int) { state.continued = 1; }
+
+// Ctrl+Z in a shell's mode, or kill -TSTP: the terminal gets its mode back,
+// then the process stops, here, with the default action; once continued it
+// takes the terminal again.
+void give_back_and_stop(int) {
+  const int saved_errno = errno;
+  give_the_mode_back();
+  set_default_action(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &state.stop_action, nullptr);
+  state.continued = 1;  // also when nothing could stop the process (its group is orphaned)
+  errno = saved_errno;
+}
+
+struct sigaction handler_action(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_mask = handled_signals_and_sigttou();
+  return action;
+}
+
+// The dispositions in force before the wait, given back after it.
+struct SavedActions {
+  std::array<struct sigaction, NSIG> actions{};
+  std::array<bool, NSIG> replaced{};
+};
+
+SavedActions install_handlers() {
+  SavedActions saved;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (!handled(signal_number)) continue;
+    const auto i = static_cast<std::size_t>(signal_number);
+    if (sigaction(signal_number, nullptr, &saved.actions[i]) != 0) continue;
+    // A signal that the process was started to ignore stays ignored.
+    if (saved.actions[i].sa_handler == SIG_IGN) continue;
+    const struct sigaction action = handler_action(
+        signal_number == SIGTSTP   ? give_back_and_stop
+        : signal_number == SIGCONT ? take_again_on_continue
+                                   : give_back_and_end);
+    if (signal_number == SIGTSTP) state.stop_action = action;
+    saved.replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
+  }
+  return saved;
+}
+
+void uninstall_handlers(const SavedActions& saved) {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    const auto i = static_cast<std::size_t>(signal_number);
+    if (saved.replaced[i]) sigaction(signal_number, &saved.actions[i], nullptr);
+  }
+}
+
+// Blocks the handled signals and SIGTTOU for its lifetime.
+class HandlersBlocked {
+ public:
+  HandlersBlocked() {
+    const sigset_t blocked = handled_signals_and_sigttou();
+    sigprocmask(SIG_BLOCK, &blocked, &before_);
+  }
+  ~HandlersBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HandlersBlocked(const HandlersBlocked&) = delete;
+  HandlersBlocked& operator=(const HandlersBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// ---- the foreground -----------------------------------------------------------
+
+bool is_ignored(int signal_number) {
+  struct sigaction action;
+  return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 bool blocked_or_ignored(int signal_number) {
   sigset_t mask;
-  struct sigaction action;
   return sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, signal_number) == 1 ||
-         sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN;
+         is_ignored(signal_number);
 }
+
+// A command of an asynchronous list (`command &`) that a shell without job
+// control started: POSIX has it start with SIGINT and SIGQUIT ignored. It may
+// be in the terminal's foreground process group, the shell's or a subshell's,
+// for a moment only: a shell that then takes the terminal back keeps the mode
+// that it finds as its own, so raw mode taken then would stay with the shell.
+bool started_as_asynchronous_command() { return is_ignored(SIGINT) && is_ignored(SIGQUIT); }
 
 // Waits until the process is in the terminal's foreground process group, the
 // only one whose mode of the terminal is the user's: in the background the
@@ -210,31 +256,36 @@ bool blocked_or_ignored(int signal_number) {
 // terminal from the background stops the process by SIGTTOU until it is
 // brought to the foreground, and then changes nothing. False when nothing can
 // bring it there: SIGTTOU does not stop it, or its process group is orphaned.
-bool wait_for_foreground(int fd) {
+bool wait_for_foreground() {
   for (;;) {
-    const pid_t foreground = tcgetpgrp(fd);
+    const pid_t foreground = calls.tcgetpgrp(state.fd);
     if (foreground < 0) return false;
     if (foreground == getpgrp()) return true;
     if (blocked_or_ignored(SIGTTOU)) return false;
-    if (tcsetpgrp(fd, getpgrp()) != 0 && errno != EINTR) return false;
+    if (calls.tcsetpgrp(state.fd, getpgrp()) != 0 && errno != EINTR) return false;
   }
 }
 
 // Takes the terminal for the wait, at its start and after every stop: the
 // mode to give back is the mode it has now, unless that is still the raw
 // mode of the wait (the process was stopped by SIGSTOP and nothing changed
-// it), and the terminal goes to raw mode.
-bool take_terminal(int fd, termios& saved) {
-  if (!wait_for_foreground(fd)) return false;
+// it), and the terminal goes to raw mode. When raw mode does not take, the
+// mode it had is put back at once, whatever part of the change was made.
+bool take_terminal() {
+  if (!wait_for_foreground()) return false;
   termios now;
-  if (calls.tcgetattr(fd, &now) != 0) return false;
-  if (mode_to_give_back == 0 || !same_mode(now, raw_mode(saved))) {
+  if (calls.tcgetattr(state.fd, &now) != 0) return false;
+  if (state.has_modes == 0 || !same_mode(now, state.raw)) {
     const HandlersBlocked blocked;
-    saved = now;
-    restore_mode = now;
-    mode_to_give_back = 1;
+    state.mode_before = now;
+    state.raw = raw_mode(now);
+    state.has_modes = 1;
   }
-  return set_mode(fd, raw_mode(saved));
+  if (set_mode(state.fd, state.raw)) return true;
+  const HandlersBlocked blocked;
+  set_mode(state.fd, state.mode_before);
+  state.has_modes = 0;
+  return false;
 }
 
 // ---- reading one key --------------------------------------------------------
@@ -245,16 +296,16 @@ enum class Arrival { byte, nothing_in_time, stopped_and_continued, failure };
 // a time, so that no byte after the key is taken from the terminal. SIGTSTP
 // and SIGCONT are let through only while it waits (`waiting_mask`), so that
 // a continuation is seen before the next wait begins.
-Arrival read_byte(int fd, int timeout_ms, const sigset_t& waiting_mask, unsigned char& byte) {
+Arrival read_byte(int timeout_ms, const sigset_t& waiting_mask, unsigned char& byte) {
   for (;;) {
-    if (continued != 0) return Arrival::stopped_and_continued;
-    pollfd ready = {fd, POLLIN, 0};
+    if (state.continued != 0) return Arrival::stopped_and_continued;
+    pollfd ready = {state.fd, POLLIN, 0};
     const timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    const int polled = ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &timeout, &waiting_mask);
+    const int polled = calls.ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &timeout, &waiting_mask);
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) return Arrival::failure;
     if (polled == 0) return Arrival::nothing_in_time;
-    const ssize_t count = calls.read(fd, &byte, 1);
+    const ssize_t count = calls.read(state.fd, &byte, 1);
     if (count == 1) return Arrival::byte;
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return Arrival::failure;  // end of file: the terminal hung up
@@ -264,16 +315,16 @@ Arrival read_byte(int fd, int timeout_ms, const sigset_t& waiting_mask, unsigned
 // The code of the next key, or -1 when reading fails or the terminal cannot
 // be taken again after a stop: bytes read one at a time and handed to the
 // key reader, with the pauses that it asks for.
-std::int32_t read_key(int fd, termios& saved, const sigset_t& waiting_mask) {
+std::int32_t read_key(const sigset_t& waiting_mask) {
   KeyReader reader;
   int wait_ms = -1;
   for (;;) {
     unsigned char byte;
-    const Arrival arrival = read_byte(fd, wait_ms, waiting_mask, byte);
+    const Arrival arrival = read_byte(wait_ms, waiting_mask, byte);
     if (arrival == Arrival::failure) return -1;
     if (arrival == Arrival::stopped_and_continued) {
-      continued = 0;
-      if (!take_terminal(fd, saved)) return -1;
+      state.continued = 0;
+      if (!take_terminal()) return -1;
       continue;  // the bytes so far keep their pause
     }
     const KeyStep step = arrival == Arrival::byte ? feed_byte(reader, byte) : pause_ran_out(reader);
@@ -284,11 +335,18 @@ std::int32_t read_key(int fd, termios& saved, const sigset_t& waiting_mask) {
 
 }  // namespace
 
+std::istream& standard_input() {
+  static InputBuffer buffer(read_standard_input);
+  static std::istream stream(&buffer);
+  return stream;
+}
+
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool terminal_closes_at_exit() { return false; }
 
 std::int32_t wait_for_key() {
+  if (started_as_asynchronous_command()) return -1;
   const int fd = calls.open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
 
@@ -300,21 +358,20 @@ std::int32_t wait_for_key() {
   sigaddset(&stops, SIGTSTP);
   sigaddset(&stops, SIGCONT);
   sigprocmask(SIG_BLOCK, &stops, &before);
-  restore_fd = fd;
-  mode_to_give_back = 0;
-  continued = 0;
+  state.fd = fd;
+  state.has_modes = 0;
+  state.continued = 0;
   const SavedActions previous_actions = install_handlers();
 
-  termios saved{};
-  std::int32_t code = -1;
-  if (take_terminal(fd, saved)) code = read_key(fd, saved, before);
-  if (mode_to_give_back != 0) {
-    if (!set_mode(fd, saved)) code = -1;
-    mode_to_give_back = 0;
+  std::int32_t code = take_terminal() ? read_key(before) : -1;
+  {
+    const HandlersBlocked blocked;
+    if (!give_the_mode_back()) code = -1;
+    state.has_modes = 0;
   }
 
   uninstall_handlers(previous_actions);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  close(fd);
+  calls.close(fd);  // the mode is back: a failed close takes nothing from the key
   return code;
 }

@@ -6,13 +6,12 @@
 // through the same key reader as on POSIX. The reads wait for the page with
 // Asyncify, so the code here keeps its blocking shape.
 
+#include "console/terminal/terminal.h"
+
 #include <emscripten.h>
 
-#include <iostream>
-#include <streambuf>
-
 #include "console/keys/key_reader.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal/input_buffer.h"
 
 namespace {
 
@@ -32,25 +31,17 @@ EM_ASYNC_JS(int, next_key_byte, (int timeout_ms), {
 // Key mode: no echo, no line editing, every byte for the key wait.
 EM_JS(void, set_key_mode, (int on), { Module.terminal.setKeyMode(on !== 0); });
 
-class TypedInput : public std::streambuf {
- protected:
-  int_type underflow() override {
-    const int count = read_typed_input(buffer_, sizeof buffer_);
-    if (count <= 0) return traits_type::eof();
-    setg(buffer_, buffer_, buffer_ + count);
-    return traits_type::to_int_type(buffer_[0]);
-  }
-
- private:
-  char buffer_[256];
-};
-
-TypedInput typed_input;
-
-// Standard input is what is typed into the page's terminal.
-[[maybe_unused]] const bool input_from_the_page = (std::cin.rdbuf(&typed_input), true);
+long read_typed_line(char* buffer, long capacity) {
+  return read_typed_input(buffer, static_cast<int>(capacity));
+}
 
 }  // namespace
+
+std::istream& standard_input() {
+  static InputBuffer buffer(read_typed_line);
+  static std::istream stream(&buffer);
+  return stream;
+}
 
 bool output_is_terminal() { return true; }
 
