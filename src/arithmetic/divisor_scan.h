@@ -1,7 +1,9 @@
 // The searches that the trial-division loops are made of: from a first
 // candidate upward, the next divisor that the loop has to act on. Every
 // candidate in the range is decided, in increasing order, by trial division
-// up to the square root and through the cofactors above it.
+// up to the square root and through the cofactors above it. The benchmark's
+// program (bench/) is built with its own definitions of these two in place
+// of divisor_scan.cc: whatever fraction.cc calls from here is declared here.
 #pragma once
 
 #include <cstdint>
