@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a run without a terminal left behind.
 struct FinishedRun {
@@ -23,8 +24,10 @@ struct Redirections {
   bool close_stdout = false;          // no standard output at all
 };
 
-// Runs the program with `input` on standard input and no terminal.
-FinishedRun run_without_terminal(std::string_view input, Redirections redirections = {});
+// Runs the program with `input` on standard input and no terminal, with the
+// command-line `arguments` (plain words, without quotes or spaces).
+FinishedRun run_without_terminal(std::string_view input, Redirections redirections = {},
+                                 const std::vector<std::string>& arguments = {});
 
 // The exit status that a program whose main returns `code` gives: the low 8
 // bits of it on POSIX (-1 gives 255), all of it on Windows, whose exit codes

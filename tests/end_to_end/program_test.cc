@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "end_to_end/dialogue.h"
 #include "end_to_end/program_runner.h"
@@ -59,41 +64,127 @@ INSTANTIATE_TEST_SUITE_P(
                     "2147483647."}),
     row_name);
 
+// ---- the command line ----------------------------------------------------------
+
+// --help and --version answer on standard output and end at once: the
+// values given are not read.
+TEST(CommandLineTest, HelpSaysHowToUseTheProgram) {
+  for (const char* help : {"--help", "-h"}) {
+    const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", {}, {help});
+    EXPECT_EQ(run.exit_status, 0) << help;
+    EXPECT_EQ(run.standard_output.rfind(as_written("Uso: somma-frazioni [--help | --version]\n"), 0), 0u)
+        << help << ": " << run.standard_output;
+    EXPECT_EQ(run.standard_output.find(kPrompt), std::string::npos) << help;
+    EXPECT_EQ(run.standard_error, "") << help;
+  }
+}
+
+TEST(CommandLineTest, VersionIsTheBuildsVersion) {
+  const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", {}, {"--version"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.standard_output, as_written(std::string("somma-frazioni ") + SOMMA_VERSION + "\n"));
+  EXPECT_EQ(run.standard_error, "");
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string refused;  // the argument named in the message
+};
+
+class RefusedArgumentTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(RefusedArgumentTest, SaysWhichInOneLine) {
+  const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", {}, GetParam().arguments);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(run.standard_error, as_written("Errore: l'argomento " + GetParam().refused +
+                                           " non e' previsto (somma-frazioni --help mostra "
+                                           "l'uso).\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedArgumentTest,
+    testing::Values(ArgumentCase{"Unknown", {"--verbose"}, "--verbose"},
+                    ArgumentCase{"AValue", {"12"}, "12"},
+                    ArgumentCase{"AfterHelp", {"--help", "x"}, "x"},
+                    ArgumentCase{"BeforeVersion", {"-v", "--version"}, "-v"},
+                    ArgumentCase{"Dash", {"-"}, "-"}),
+    row_name);
+
+// ---- the sums -------------------------------------------------------------------
+
+struct TypedFraction {
+  std::int64_t numerator;
+  std::int64_t denominator;
+};
+
+using TypedFractions = std::array<TypedFraction, 3>;
+
+// The denominator as the program reduces the fraction: to lowest terms when
+// numerator and denominator are both at least 2, else as it is.
+std::int64_t reduced_denominator(TypedFraction fraction) {
+  if (fraction.numerator < 2 || fraction.denominator < 2) return fraction.denominator;
+  return fraction.denominator / std::gcd(fraction.numerator, fraction.denominator);
+}
+
+// The least common multiple of the reduced denominators, worked out exactly.
+std::int64_t expected_common_denominator(const TypedFractions& fractions) {
+  std::int64_t common = 1;
+  for (const TypedFraction& fraction : fractions) {
+    common = std::lcm(common, std::abs(reduced_denominator(fraction)));
+  }
+  return common;
+}
+
+// Whether numerator / denominator is the exact rational sum of the fractions.
+bool is_the_sum(std::int64_t numerator, std::int64_t denominator, const TypedFractions& fractions) {
+  std::int64_t sum_numerator = 0, sum_denominator = 1;
+  for (const TypedFraction& fraction : fractions) {
+    sum_numerator = sum_numerator * fraction.denominator + fraction.numerator * sum_denominator;
+    sum_denominator *= fraction.denominator;
+  }
+  return numerator * sum_denominator == sum_numerator * denominator;
+}
+
+// The two results as the program shows them, read back; empty when the
+// output is not the prompt and the two result lines.
+struct ShownSum {
+  std::int64_t common_denominator;
+  std::int64_t numerator;
+};
+
+std::optional<ShownSum> read_shown_sum(const std::string& output) {
+  ShownSum shown{};
+  std::int64_t denominator_of_the_sum = 0;
+  const int read = std::sscanf(output.c_str(),
+                               "Fornisci 3 frazioni da sommare (num  den):\n"
+                               "L' m.c.m. delle frazioni e': %" SCNd64 "\n"
+                               "La frazione risultante e':  %" SCNd64 " / %" SCNd64,
+                               &shown.common_denominator, &shown.numerator, &denominator_of_the_sum);
+  if (read != 3 || denominator_of_the_sum != shown.common_denominator) return std::nullopt;
+  return shown;
+}
+
 // The shown sum, read back, equals the exact rational sum of the three
 // fractions, over the least common multiple of the denominators as reduced.
 TEST(WithoutTerminalTest, ShownSumsAreExact) {
   std::mt19937 random(20261222);
   std::uniform_int_distribution<int> value(-30, 30);
   for (int round = 0; round < 150; ++round) {
-    std::int64_t p[3], q[3];
+    TypedFractions fractions{};
     std::ostringstream typed;
-    for (int i = 0; i < 3; ++i) {
-      p[i] = value(random);
-      do q[i] = value(random); while (q[i] == 0);
-      typed << p[i] << ' ' << q[i] << '\n';
+    for (TypedFraction& fraction : fractions) {
+      fraction.numerator = value(random);
+      do fraction.denominator = value(random); while (fraction.denominator == 0);
+      typed << fraction.numerator << ' ' << fraction.denominator << '\n';
     }
     const FinishedRun run = run_without_terminal(typed.str());
     ASSERT_EQ(run.exit_status, exit_status_of(-1)) << typed.str() << run.standard_error;
-    std::int64_t shown_l = 0, shown_n = 0, shown_l_again = 0;
-    ASSERT_EQ(std::sscanf(run.standard_output.c_str(),
-                          "Fornisci 3 frazioni da sommare (num  den):\n"
-                          "L' m.c.m. delle frazioni e': %" SCNd64 "\n"
-                          "La frazione risultante e':  %" SCNd64 " / %" SCNd64,
-                          &shown_l, &shown_n, &shown_l_again),
-              3)
-        << typed.str() << run.standard_output;
-    ASSERT_EQ(shown_l, shown_l_again);
-
-    // A fraction is brought to lowest terms when both of its values are at least 2.
-    std::int64_t common = 1, numerator = 0, denominator = 1;
-    for (int i = 0; i < 3; ++i) {
-      const std::int64_t reduced = p[i] >= 2 && q[i] >= 2 ? q[i] / std::gcd(p[i], q[i]) : q[i];
-      common = std::lcm(common, reduced < 0 ? -reduced : reduced);
-      numerator = numerator * q[i] + p[i] * denominator;
-      denominator *= q[i];
-    }
-    EXPECT_EQ(shown_l, common) << typed.str();
-    EXPECT_EQ(shown_n * denominator, numerator * shown_l) << typed.str();
+    const std::optional<ShownSum> shown = read_shown_sum(run.standard_output);
+    ASSERT_TRUE(shown) << typed.str() << run.standard_output;
+    EXPECT_EQ(shown->common_denominator, expected_common_denominator(fractions)) << typed.str();
+    EXPECT_TRUE(is_the_sum(shown->numerator, shown->common_denominator, fractions)) << typed.str();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "program_command.h"
@@ -55,9 +56,13 @@ void give_signals_their_defaults(const std::vector<int>& ignored_signals) {
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
-[[noreturn]] void exec_program(const std::vector<int>& ignored_signals = {}) {
+[[noreturn]] void exec_program(const std::vector<int>& ignored_signals = {},
+                               const std::vector<std::string>& arguments = {}) {
   give_signals_their_defaults(ignored_signals);
-  execv(kProgramCommand[0], const_cast<char* const*>(kProgramCommand));
+  std::vector<const char*> command(std::begin(kProgramCommand), std::end(kProgramCommand) - 1);
+  for (const std::string& argument : arguments) command.push_back(argument.c_str());
+  command.push_back(nullptr);
+  execv(command[0], const_cast<char* const*>(command.data()));
   _exit(127);
 }
 
@@ -97,7 +102,8 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FinishedRun run_without_terminal(std::string_view input, Redirections redirections) {
+FinishedRun run_without_terminal(std::string_view input, Redirections redirections,
+                                 const std::vector<std::string>& arguments) {
   open_standard_streams();
   // A program that ends before reading its input (its first write failed, say)
   // closes the pipe: that must be an error from write, not the tests' death.
@@ -125,7 +131,7 @@ FinishedRun run_without_terminal(std::string_view input, Redirections redirectio
       dup2(out[1], STDOUT_FILENO);
     }
     for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    exec_program();
+    exec_program({}, arguments);
   }
   close(in[0]);
   close(out[1]);

@@ -37,10 +37,12 @@ void write_all(HANDLE handle, std::string_view bytes) {
 
 // ---- without a console ---------------------------------------------------------
 
-FinishedRun run_without_terminal(std::string_view input, Redirections) {
+FinishedRun run_without_terminal(std::string_view input, Redirections,
+                                 const std::vector<std::string>& arguments) {
   Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
   Child child = {in.read, out.write, err.write};
   child.flags = DETACHED_PROCESS;  // no console: the key wait finds none
+  child.arguments = arguments;
   const HANDLE process = start_process(kProgramCommand[0], child);
   CloseHandle(in.read);
   CloseHandle(out.write);

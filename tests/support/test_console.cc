@@ -72,6 +72,9 @@ HANDLE start_process(std::string_view path, const Child& child) {
   }
   const std::wstring program = windows_path(path);
   std::wstring command_line = L"\"" + program + L"\"";
+  for (const std::string& argument : child.arguments) {
+    command_line += L" " + std::wstring(argument.begin(), argument.end());
+  }
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                       flags, nullptr, nullptr, &startup.StartupInfo, &process);

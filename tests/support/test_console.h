@@ -29,14 +29,15 @@ struct Child {
   HANDLE input, output, error;
   HPCON console = nullptr;  // none: the flags say
   DWORD flags = 0;
+  std::vector<std::string> arguments = {};  // plain words, without quotes or spaces
 };
 
 // A path of the build as Windows names it: one written on a POSIX system is
 // seen through wine, whose drive Z: is /.
 std::wstring windows_path(std::string_view path);
 
-// Starts the executable at `path`, as the build names it, with no arguments;
-// its process handle.
+// Starts the executable at `path`, as the build names it, with the child's
+// arguments; its process handle.
 HANDLE start_process(std::string_view path, const Child& child);
 
 // Waits for a process to end; its exit code, or nothing if it did not end.

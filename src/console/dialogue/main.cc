@@ -1,11 +1,13 @@
 // somma-frazioni: asks for three fractions, shows the least common multiple of
 // their reduced denominators and their sum over it, then waits for one key and
-// exits with that key's code.
+// exits with that key's code. Its only arguments are --help and --version.
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "console/dialogue/fraction_input.h"
@@ -45,18 +47,53 @@ bool write_fraction(std::int32_t numerator, std::int32_t denominator) {
   return write_out("%d / %d", numerator, denominator);
 }
 
+constexpr const char* kHelp =
+    "Uso: somma-frazioni [--help | --version]\n"
+    "\n"
+    "Chiede tre frazioni, cioe' sei numeri interi sull'input standard (numeratore e\n"
+    "denominatore di ciascuna), riduce ai minimi termini ogni frazione i cui valori\n"
+    "sono entrambi almeno 2, mostra il m.c.m. dei denominatori ridotti e la somma\n"
+    "scritta su quel denominatore comune, senza ridurla. Poi attende un tasto al\n"
+    "terminale ed esce con il codice del tasto.\n"
+    "I numeri si possono scrivere al terminale o dare da un file o da una pipe:\n"
+    "\n"
+    "  printf '1 2 1 3 1 6\\n' | somma-frazioni\n"
+    "\n"
+    "  -h, --help     mostra questo aiuto ed esce\n"
+    "      --version  mostra la versione ed esce\n"
+    "\n"
+    "Un input rifiutato e' spiegato in una riga sull'errore standard, e lo stato di\n"
+    "uscita e' 1. La guida completa e' la pagina di manuale somma-frazioni(1) (su\n"
+    "Windows, LEGGIMI.txt).\n";
+
+int refuse_argument(std::string_view argument) {
+  return refuse("Errore: l'argomento " + std::string(argument) +
+                " non e' previsto (somma-frazioni --help mostra l'uso).");
+}
+
+// What the command line asks for: the help or the version, written here, or
+// an argument that is refused; empty without arguments, for the dialogue.
+std::optional<int> answer_arguments(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view argument = argv[1];
+  const bool help = argument == "--help" || argument == "-h";
+  if (!help && argument != "--version") return refuse_argument(argument);
+  if (argc > 2) return refuse_argument(argv[2]);
+  const bool written = help ? write_out("%s", kHelp) : write_out("somma-frazioni %s\n", SOMMA_VERSION);
+  return written ? 0 : refuse_failed_write();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = answer_arguments(argc, argv)) return *status;
+
   // Every character is on the screen before the key wait.
   if (output_is_terminal()) std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // Standard input through its own stream buffer, which reports a failed read
-  // as an error rather than as the end of the input.
-  std::ios::sync_with_stdio(false);
 
   if (!write_out("Fornisci 3 frazioni da sommare (num  den):\n")) return refuse_failed_write();
 
-  const FractionInput input = read_fractions(std::cin);
+  const FractionInput input = read_fractions(standard_input());
   if (const auto* error = std::get_if<InputError>(&input)) return refuse(describe(*error));
 
   // Everything is computed and checked before the first result is written, so
