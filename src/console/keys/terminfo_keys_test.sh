@@ -9,7 +9,9 @@ run=("${@:2}")  # what starts a program of this build: nothing, or an emulator
 
 fail() { echo "terminfo keys test: $*" >&2; exit 1; }
 command -v infocmp >/dev/null || fail "needs infocmp, which is not installed (apt-get install ncurses-bin)"
-infocmp cons25 >/dev/null 2>&1 ||
+# putty's description is one that only the full database has: without it,
+# only the few dozen descriptions of ncurses-base would be checked.
+infocmp putty >/dev/null 2>&1 ||
   fail "needs the full terminfo database, which is not installed (apt-get install ncurses-term)"
 
 # One name for each description (its other names are links to the same file).
