@@ -1,20 +1,27 @@
-# A thin front to CMake. `make run` and `make test` are all a new user needs.
-#   make run                  build the optimised program and start it
-#   make test                 build and run the whole test suite
-#   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
-#   make test-clang           the same, built with clang
-#   make stress               the suite ten times, all at once, on two busy processors
-#   make bench                time the program end to end against plain loops
-#   make fuzz                 run the key reader's fuzzer (needs clang)
-#   make install              install what `make build` built, under PREFIX
-#                             (default /usr/local); DESTDIR honoured
-#   make package              build the Debian package into build/package/
-#   make cross TARGET=arm64   cross-build for another Debian architecture (arm64,
-#                             i386, s390x, armhf, riscv64) and run the suite under qemu
-#   make windows              cross-build the Windows program and its zip
-#   make test-windows         cross-build the suite for Windows and run it under wine
-#   make web                  build the web page, build/web/somma-frazioni.html
-#   make test-web             test the web page in Chromium, headless
+## A thin front to CMake's presets (CMakePresets.json), which an editor or IDE
+## can build and test with the same way. `make run` and `make test` are all a
+## new user needs; `make help` prints this list.
+##
+##   make run                  build the optimised program and start it          needs g++ cmake
+##   make build                build it: build/release/src/console/dialogue/somma-frazioni
+##   make test                 build and run the whole test suite                needs libgtest-dev too
+##   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
+##   make stress               the suite ten times, all at once, on two busy processors
+##   make bench                time the program end to end against plain loops
+##   make test-clang           the suite built with clang                        needs clang
+##   make fuzz                 the key reader's fuzzer, FUZZ_SECONDS=30          needs clang libclang-rt-14-dev
+##   make install              install what `make build` built, under PREFIX (default /usr/local), DESTDIR honoured
+##   make uninstall            remove what `make install` installed, with the same PREFIX and DESTDIR
+##   make package              the Debian package, into build/package/          needs dpkg-dev debhelper
+##   make windows              the Windows program and its zip, in build/windows/ needs g++-mingw-w64-x86-64-posix zip
+##   make test-windows         the suite built for Windows, run under wine       needs wine wine64 googletest too
+##   make web                  the web page, build/web/somma-frazioni.html       needs emscripten, Node.js with npm
+##   make test-web             the web page tested in Chromium, headless         needs chromium too
+##   make cross TARGET=arm64   the suite built for another Debian architecture   needs qemu-user-static googletest
+##                             (arm64 i386 s390x armhf riscv64), run under qemu  and g++-<triplet>
+##   make clean                remove build/
+##
+## WERROR=ON makes compiler warnings errors; JOBS=N sets the parallel jobs.
 
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)
@@ -22,57 +29,73 @@ SANITIZE ?= 0
 WERROR ?= OFF
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CROSS_TARGETS := arm64 i386 s390x armhf riscv64
 
-ifeq ($(SANITIZE),1)
-BUILD_DIR := build/sanitize
-CONFIGURATION := -DCMAKE_BUILD_TYPE=Debug -DSOMMA_SANITIZE=ON -DSOMMA_BENCHMARKS=OFF
-else
-BUILD_DIR := build/release
-CONFIGURATION := -DCMAKE_BUILD_TYPE=Release
-endif
+PRESET := $(if $(filter 1,$(SANITIZE)),sanitize,release)
+BUILD_DIR ?= build/$(PRESET)
 PROGRAM := $(BUILD_DIR)/src/console/dialogue/somma-frazioni
 PACKAGE_DIR := build/package
 TARGET ?= arm64
-CROSS_TOOLCHAIN := cmake/toolchains/$(TARGET).cmake
-cross_triplet = $(shell sed -n 's/^set(somma_triplet \(.*\))$$/\1/p' $(CROSS_TOOLCHAIN))
-cross_qemu = $(shell sed -n 's/^set(somma_qemu \(.*\))$$/\1/p' $(CROSS_TOOLCHAIN))
 MAKEFLAGS += --no-print-directory
+
+# The command line as it was typed, for the messages, also in the makes that
+# this one starts.
+TYPED ?= $(strip make $(MAKECMDGOALS))
+export TYPED
 
 # $(call require,CHECK,WHAT,PACKAGES): stops with one line that names the
 # Debian packages to install when the shell command CHECK fails.
-require = @$(1) >/dev/null 2>&1 || { echo "make $@ needs $(2): sudo apt-get install $(3)" >&2; exit 1; }
+require = @$(1) >/dev/null 2>&1 || { echo "$(TYPED) needs $(2): sudo apt-get install $(3)" >&2; exit 1; }
 has_command = command -v $(1)
 has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
 links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
   clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
+# What every build needs first, said before anything else is looked for.
+define require_compiler_and_cmake
+$(call require,$(call has_command,c++),a C++ compiler,g++)
+$(call require,$(call has_command,cmake),CMake,cmake)
+endef
+define require_googletest
+$(call require,$(call has_header,gtest/gtest.h),GoogleTest,libgtest-dev)
+endef
+define require_googletest_sources
+$(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,googletest)
+endef
 
-.PHONY: all configure build run test test-clang stress bench fuzz install package cross windows test-windows web test-web clean
+.PHONY: all help configure build run test test-clang stress bench fuzz install uninstall package cross \
+  windows test-windows web test-web clean
 
 all: build
 
+help:
+	@sed -n 's/^## \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+
 configure:
-	@cmake -S . -B $(BUILD_DIR) $(CONFIGURATION) -DSOMMA_WERROR=$(WERROR) >/dev/null
+	$(require_compiler_and_cmake)
+	@cmake --preset $(PRESET) -DSOMMA_WERROR=$(WERROR) >/dev/null
 
 build: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 run: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target somma-frazioni >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target somma-frazioni >/dev/null
 	@status=0; $(PROGRAM) || status=$$?; printf '\n[exit status %s]\n' "$$status"
 
 test:
-	$(call require,$(call has_header,gtest/gtest.h),GoogleTest,libgtest-dev)
+	$(require_compiler_and_cmake)
+	$(require_googletest)
 	@$(MAKE) build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS)
 
 # The second compiler, with its own warnings: a build that one of them
 # refuses is not portable C++.
 test-clang:
 	$(call require,$(call has_command,clang++),clang,clang)
-	$(call require,$(call has_header,gtest/gtest.h),GoogleTest,libgtest-dev)
-	@CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSOMMA_WERROR=$(WERROR) >/dev/null
-	cmake --build build/clang -j $(JOBS)
-	ctest --test-dir build/clang --output-on-failure -j $(JOBS)
+	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_googletest)
+	@cmake --preset clang -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 
 stress: test
 	bash tests/stress.sh $(BUILD_DIR)
@@ -83,19 +106,36 @@ bench:
 
 fuzz:
 	$(call require,$(call has_command,clang++),clang,clang libclang-rt-14-dev)
+	$(call require,$(call has_command,cmake),CMake,cmake)
 	$(call require,$(links_fuzzer),libFuzzer,libclang-rt-14-dev)
-	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOMMA_FUZZ=ON \
-	  -DSOMMA_TESTS=OFF -DSOMMA_BENCHMARKS=OFF >/dev/null
-	cmake --build build/fuzz -j $(JOBS) --target key_reader_fuzz
+	@cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus
 	build/fuzz/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
 	  build/fuzz/corpus fuzz/seeds
 
 # Installs what is built and builds nothing, so that `sudo make install`
-# leaves no file of root's in build/.
+# leaves no file of root's in build/ (CMake's list of the installed files
+# goes too).
 install:
-	@test -x $(PROGRAM) || { echo "make install: nothing is built yet; run make build first" >&2; exit 1; }
+	$(call require,$(call has_command,cmake),CMake,cmake)
+	@test -x $(PROGRAM) || { echo "$(TYPED): nothing is built yet; run make build first" >&2; exit 1; }
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	@rm -f $(BUILD_DIR)/install_manifest.txt
+
+# Removes the files that an install with the same PREFIX and DESTDIR puts
+# there, as a staged install lists them, and the program's own folder of
+# documentation; folders shared with others, such as bin/, stay.
+uninstall:
+	$(call require,$(call has_command,cmake),CMake,cmake)
+	@test -x $(PROGRAM) || { echo "$(TYPED): nothing is built yet; run make build first" >&2; exit 1; }
+	@staged=$$(mktemp -d) && trap 'rm -rf "$$staged"' EXIT && \
+	  DESTDIR="$$staged" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" >/dev/null && \
+	  rm -f $(BUILD_DIR)/install_manifest.txt && \
+	  (cd "$$staged" && find . -type f) | while read -r file; do \
+	    echo "-- Removing: $(DESTDIR)$${file#.}"; rm -f "$(DESTDIR)$${file#.}" || exit 1; \
+	  done && \
+	  rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/doc/somma-frazioni" 2>/dev/null || true
 
 # Built the Debian way, from a copy of the tree, so that nothing of the
 # package build lands in the tree itself or beside it.
@@ -107,44 +147,46 @@ package:
 	cd $(PACKAGE_DIR)/source && dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls $(PACKAGE_DIR)/*.deb
 
-cross:
-	@test -f $(CROSS_TOOLCHAIN) || { echo "make cross: no architecture $(TARGET); the known are: \
-	  $(basename $(notdir $(filter-out %/linux-cross.cmake,$(wildcard cmake/toolchains/*.cmake))))" >&2; exit 1; }
-	$(call require,$(call has_command,$(cross_triplet)-g++),$(cross_triplet)-g++,g++-$(cross_triplet))
-	$(call require,$(call has_command,qemu-$(cross_qemu)-static),qemu,qemu-user-static)
-	$(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,googletest)
-	@cmake -S . -B build/cross-$(TARGET) -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Release -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR) >/dev/null
-	cmake --build build/cross-$(TARGET) -j $(JOBS)
-	ctest --test-dir build/cross-$(TARGET) --output-on-failure -j $(JOBS)
+# The architecture's triplet and qemu's name for it, from its toolchain file,
+# read only for an architecture of the list.
+cross_known := $(if $(word 2,$(TARGET)),,$(filter $(CROSS_TARGETS),$(TARGET)))
+cross_setting = $(if $(cross_known),$(shell sed -n 's/^set(somma_$(1) \(.*\))$$/\1/p' cmake/toolchains/$(cross_known).cmake))
 
-WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR)
+cross:
+	@$(if $(cross_known),:,echo "$(TYPED): TARGET must be one of $(CROSS_TARGETS), not '$(TARGET)'" >&2; exit 1)
+	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(call require,$(call has_command,$(call cross_setting,triplet)-g++),$(call cross_setting,triplet)-g++,g++-$(call cross_setting,triplet))
+	$(call require,$(call has_command,qemu-$(call cross_setting,qemu)-static),qemu,qemu-user-static)
+	$(require_googletest_sources)
+	@cmake --preset cross-$(TARGET) -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset cross-$(TARGET) -j $(JOBS)
+	ctest --preset cross-$(TARGET) -j $(JOBS)
+
 has_mingw = $(call has_command,x86_64-w64-mingw32-g++-posix)
 
 windows:
+	$(call require,$(call has_command,cmake),CMake,cmake)
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,groff),groff,groff-base)
 	$(call require,$(call has_command,zip),zip,zip)
-	@cmake -S . -B build/windows $(WINDOWS_TOOLCHAIN) -DSOMMA_TESTS=OFF >/dev/null
-	cmake --build build/windows -j $(JOBS)
+	@cmake --preset windows -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 	@ls build/windows/somma-frazioni-$(VERSION)-win64.zip
 
 test-windows:
+	$(call require,$(call has_command,cmake),CMake,cmake)
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,wine),wine,wine wine64)
-	$(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,googletest)
-	@cmake -S . -B build/windows-tests $(WINDOWS_TOOLCHAIN) >/dev/null
-	cmake --build build/windows-tests -j $(JOBS)
-	bash cmake/wine-session.sh ctest --test-dir build/windows-tests --output-on-failure -j $(JOBS)
+	$(require_googletest_sources)
+	@cmake --preset windows-tests -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset windows-tests -j $(JOBS)
+	bash cmake/wine-session.sh ctest --preset windows-tests -j $(JOBS)
 
 # The web page: the program built with Emscripten, and the page around it
 # with the terminal emulator from web/node_modules, as web/package-lock.json
-# pins it. Debian's Emscripten runs its tools with the machine's node, which
-# may not look for modules where Debian puts them.
+# pins it.
 WEB_PAGE := build/web/somma-frazioni.html
 WEB_PROGRAM := build/web-program/src/console/dialogue/somma-frazioni.js
-EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 web/node_modules/.installed: web/package.json web/package-lock.json
 	$(call require,$(call has_command,npm),npm,nodejs npm)
@@ -152,10 +194,10 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 	touch $@
 
 web: web/node_modules/.installed
+	$(call require,$(call has_command,cmake),CMake,cmake)
 	$(call require,$(call has_command,em++),Emscripten,emscripten)
-	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/web-program -DCMAKE_BUILD_TYPE=Release \
-	  -DSOMMA_TESTS=OFF -DSOMMA_BENCHMARKS=OFF -DSOMMA_WERROR=$(WERROR) >/dev/null
-	$(EMSCRIPTEN_ENV) cmake --build build/web-program -j $(JOBS)
+	@cmake --preset web -DSOMMA_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset web -j $(JOBS)
 	@mkdir -p $(dir $(WEB_PAGE))
 	node web/build_page.mjs $(WEB_PROGRAM) $(WEB_PAGE)
 	@ls -l $(WEB_PAGE)

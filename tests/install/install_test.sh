@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary folder and checks that the program and
-# its manual page are where they belong, and that the page renders cleanly.
-#   install_test.sh BUILD_DIR [EMULATOR...]
+# its manual page are where they belong, that the page renders cleanly, and
+# that `make uninstall` takes back exactly what `make install` put there.
+#   install_test.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
 set -euo pipefail
-build_dir=$1
-run=("${@:2}")  # what starts a program of this build: nothing, or an emulator
+source_dir=$1
+build_dir=$2
+run=("${@:3}")  # what starts a program of this build: nothing, or an emulator
 
 fail() { echo "install test: $*" >&2; exit 1; }
 # Each tool this test needs, and the Debian package that has it.
-for tool_and_package in groff:groff-base man:man-db zcat:gzip setsid:util-linux; do
+for tool_and_package in groff:groff-base man:man-db zcat:gzip setsid:util-linux make:make; do
   tool=${tool_and_package%%:*}
   command -v "$tool" >/dev/null ||
     fail "needs $tool, which is not installed (apt-get install ${tool_and_package#*:})"
@@ -38,4 +40,22 @@ rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)
 # The same source makes the guide for Windows; its paragraphs are not shown here.
 [[ $rendered == *SIGPIPE* && $rendered != *ERRORLEVEL* ]] ||
   fail "the manual page shows the wrong system's paragraphs: $rendered"
-echo "installed and rendered"
+
+# The Makefile's install and uninstall, staged, beside a file of another
+# program in the shared bin/.
+staged=$prefix/make
+mkdir -p "$staged/usr/local/bin"
+touch "$staged/usr/local/bin/another-program"
+make_here() {
+  env -u MAKEFLAGS -u MAKELEVEL -u TYPED make -s -C "$source_dir" "$1" BUILD_DIR="$build_dir" \
+    PREFIX=/usr/local DESTDIR="$staged" >/dev/null
+}
+make_here install
+installed=$(cd "$staged" && find . -type f | sort | paste -sd ' ' -)
+[[ $installed == "./usr/local/bin/another-program ./usr/local/bin/somma-frazioni "\
+"./usr/local/share/doc/somma-frazioni/README.md ./usr/local/share/man/man1/somma-frazioni.1.gz" ]] ||
+  fail "make install installed: $installed"
+make_here uninstall
+left=$(cd "$staged" && find . -type f -o -type d -name somma-frazioni | paste -sd ' ' -)
+[[ $left == "./usr/local/bin/another-program" ]] || fail "make uninstall left: $left"
+echo "installed, rendered and uninstalled"
