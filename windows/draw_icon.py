@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Draws the program's icon, somma-frazioni.ico: a fraction, 1 over 2, white
-on blue, at 16, 32 and 48 pixels. Run it only to change the icon; the build
+on blue, at 16, 32, 48 and 256 pixels, the 256 px image as PNG, as Windows
+expects it for its large views, and the 16 px one drawn on the pixel grid, so
+that the fraction still reads. Run it only to change the icon; the build
 takes the .ico as it is committed."""
 
 import struct
+import zlib
 
 BLUE = (0x1F, 0x6F, 0xB2)
 WHITE = (0xFF, 0xFF, 0xFF)
@@ -15,8 +18,21 @@ STROKES = [
     (0.36, 0.60, 0.64, 0.66), (0.57, 0.60, 0.64, 0.76), (0.36, 0.71, 0.64, 0.77),
     (0.36, 0.71, 0.43, 0.88), (0.36, 0.82, 0.64, 0.88),
 ]
+# At 16 px the same figure in strokes one pixel wide, on whole pixels:
+# (x0, y0, x1, y1) in pixels.
+STROKES_16 = [
+    (8, 2, 9, 7), (7, 3, 8, 4),
+    (3, 8, 13, 9),
+    (6, 10, 10, 11), (9, 11, 10, 12), (6, 12, 10, 13), (6, 13, 7, 14), (6, 14, 10, 15),
+]
 RADIUS = 0.18
 SAMPLES = 8
+
+
+def strokes(size):
+    if size == 16:
+        return [tuple(v / 16 for v in rectangle) for rectangle in STROKES_16]
+    return STROKES
 
 
 def inside_background(x, y):
@@ -25,7 +41,7 @@ def inside_background(x, y):
     return (x - cx) ** 2 + (y - cy) ** 2 <= RADIUS ** 2
 
 
-def pixel(size, column, row):
+def pixel(size, column, row, figure):
     background = white = 0
     for i in range(SAMPLES):
         for j in range(SAMPLES):
@@ -34,19 +50,39 @@ def pixel(size, column, row):
             if not inside_background(x, y):
                 continue
             background += 1
-            white += any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in STROKES)
+            white += any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in figure)
     if background == 0:
         return (0, 0, 0, 0)
     share = white / background
     red, green, blue = (round(b + (w - b) * share) for b, w in zip(BLUE, WHITE))
-    return (blue, green, red, round(255 * background / SAMPLES ** 2))
+    return (red, green, blue, round(255 * background / SAMPLES ** 2))
+
+
+def rows(size):
+    figure = strokes(size)
+    return [[pixel(size, c, r, figure) for c in range(size)] for r in range(size)]
+
+
+def bitmap(size):
+    """A 32-bit bitmap, bottom row first, in blue, green, red, alpha."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows(size)) for r, g, b, a in row)
+    mask = bytes(((size + 31) // 32) * 4 * size)  # the alpha channel decides
+    return header + pixels + mask
+
+
+def png(size):
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows(size))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def image(size):
-    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
-    rows = [b"".join(bytes(pixel(size, c, r)) for c in range(size)) for r in range(size)]
-    mask = bytes(((size + 31) // 32) * 4 * size)  # the alpha channel decides
-    return header + b"".join(reversed(rows)) + mask
+    return png(size) if size >= 256 else bitmap(size)
 
 
 def icon(sizes):
@@ -54,11 +90,12 @@ def icon(sizes):
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        side = size % 256  # 0 stands for 256
+        out += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     return out + b"".join(images)
 
 
 if __name__ == "__main__":
     with open("somma-frazioni.ico", "wb") as file:
-        file.write(icon([16, 32, 48]))
+        file.write(icon([16, 32, 48, 256]))

@@ -20,7 +20,9 @@ execute_process(COMMAND ${GROFF} -man -ww -Tutf8 -P-cbou -rwindows=1 ${MANUAL}
 if(warnings)
   message(FATAL_ERROR "groff warns about the guide:\n${warnings}")
 endif()
-write_windows_text(${FOLDER}/LEGGIMI.txt "${guide}")
+# Without the blank lines that stand where the page's header and footer were.
+string(STRIP "${guide}" guide)
+write_windows_text(${FOLDER}/LEGGIMI.txt "${guide}\n")
 
 file(READ ${LICENSE} licence)
 write_windows_text(${FOLDER}/LICENSE.txt "${licence}")
@@ -30,6 +32,11 @@ write_windows_text(${FOLDER}/LICENSE.txt "${licence}")
 # carries the files' access and change times.
 set(entries somma-frazioni.exe LEGGIMI.txt LICENSE.txt)
 file(REMOVE ${ZIP})
+# The modes, which the zip stores, are the same whatever the builder's umask.
+file(CHMOD ${FOLDER}/somma-frazioni.exe PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD ${FOLDER}/LEGGIMI.txt ${FOLDER}/LICENSE.txt PERMISSIONS OWNER_READ OWNER_WRITE
+  GROUP_READ WORLD_READ)
 execute_process(COMMAND touch -d ${DATE} ${entries}
   WORKING_DIRECTORY ${FOLDER} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_TOOL} -q -X -D ${ZIP} ${entries}

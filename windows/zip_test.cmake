@@ -27,14 +27,27 @@ foreach(text LEGGIMI.txt LICENSE.txt)
 endforeach()
 
 file(READ ${FOLDER}/LEGGIMI.txt guide)
+# A plain text: no header or footer of a manual page, no run of blank lines,
+# and one space between words, but in the program's own texts that the
+# examples show and after the tag of a list item (the code 0, then its
+# meaning, on one line).
+string(REPLACE "\r\n" "\n" lines "${guide}")
+string(REPLACE "(num  den)" "" lines "${lines}")
+string(REPLACE "e':  " "" lines "${lines}")
+string(REGEX REPLACE "\n( *[^ \n]+)  +" "\n\\1 " lines "${lines}")
+foreach(pattern "SOMMA-FRAZIONI\\(1\\)" "\n\n\n" "^\n|\n\n$" "[^ \n]  +[^ \n]")
+  if(lines MATCHES "${pattern}")
+    message(FATAL_ERROR "The guide is no plain text: it has '${CMAKE_MATCH_0}' (${pattern})")
+  endif()
+endforeach()
 foreach(expected "somma-frazioni.exe" "Premi un tasto per chiudere la finestra." "%ERRORLEVEL%"
-    "Ctrl+Interr" "Maiusc+Tab" "C:\\> echo 1 2 1 3 1 6 | somma-frazioni")
+    "Ctrl+Interr" "Maiusc+Tab" "C:\\> echo 1 2 1 3 1 6 | somma-frazioni" ".\\somma-frazioni")
   string(FIND "${guide}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "The guide does not say: ${expected}")
   endif()
 endforeach()
-foreach(unexpected "SIGPIPE" "fg" "shell" "$ ")
+foreach(unexpected "SIGPIPE" "fg" "shell" "$ " "terminale")
   string(FIND "${guide}" "${unexpected}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "The guide says what holds only on POSIX: ${unexpected}")

@@ -7,8 +7,8 @@
 int main() {
   DWORD count = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\n", 6, &count, nullptr);
-  char byte;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr) && count == 1) {
+  char input;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &input, 1, &count, nullptr) && count == 1) {
   }
   return 0;
 }
