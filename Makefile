@@ -15,6 +15,7 @@
 ##   make package              the Debian package, into build/package/          needs dpkg-dev debhelper
 ##   make windows              the Windows program and its zip, in build/windows/ needs g++-mingw-w64-x86-64-posix zip
 ##   make test-windows         the suite built for Windows, run under wine       needs wine wine64 googletest too
+##   make stress-windows       that suite five times, all at once, on two busy processors
 ##   make web                  the web page, build/web/somma-frazioni.html       needs emscripten, Node.js with npm
 ##   make test-web             the web page tested in Chromium, headless         needs chromium too
 ##   make cross TARGET=arm64   the suite built for another Debian architecture   needs qemu-user-static googletest
@@ -63,7 +64,7 @@ $(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,g
 endef
 
 .PHONY: all help configure build run test test-clang stress bench fuzz install uninstall package cross \
-  windows test-windows web test-web clean
+  windows test-windows stress-windows web test-web clean
 
 all: build
 
@@ -181,6 +182,9 @@ test-windows:
 	@cmake --preset windows-tests -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset windows-tests -j $(JOBS)
 	bash cmake/wine-session.sh ctest --preset windows-tests -j $(JOBS)
+
+stress-windows: test-windows
+	bash cmake/wine-session.sh bash tests/stress.sh build/windows-tests 5
 
 # The web page: the program built with Emscripten, and the page around it
 # with the terminal emulator from web/node_modules, as web/package-lock.json

@@ -12,6 +12,18 @@ for tool in wine wineserver wineboot; do
     { echo "needs $tool, which is not installed (apt-get install wine wine64)" >&2; exit 1; }
 done
 
+# Debian's wine has no preloader to reserve its fixed addresses before the
+# C library's heap is placed; with the heap's start randomized, one start in
+# a few thousand finds it over the shared user data at 0x7ffe0000, and wine
+# fails that start ("failed to map the shared user data": CreateProcess then
+# says error 1359). Without address randomization, which every process of
+# the session inherits, the heap starts right after wine's loader, far below.
+fixed_addresses=(setarch "$(uname -m)" -R)
+if ! "${fixed_addresses[@]}" true 2>/dev/null; then
+  echo "wine session: cannot turn address randomization off here; a start may fail by chance" >&2
+  fixed_addresses=()
+fi
+
 folder=$(mktemp -d)
 export WINEPREFIX=$folder/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 stop() {
@@ -20,6 +32,6 @@ stop() {
 }
 trap stop EXIT
 mkdir "$WINEPREFIX"
-wineserver -p
-wineboot --init </dev/null >/dev/null 2>&1
-"$@" </dev/null
+"${fixed_addresses[@]}" wineserver -p
+"${fixed_addresses[@]}" wineboot --init </dev/null >/dev/null 2>&1
+"${fixed_addresses[@]}" "$@" </dev/null
