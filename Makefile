@@ -17,7 +17,7 @@
 ##   make test-windows         the suite built for Windows, run under wine       needs wine wine64 googletest too
 ##   make stress-windows       that suite five times, all at once, on two busy processors
 ##   make web                  the web page, build/web/somma-frazioni.html       needs emscripten, Node.js with npm
-##   make test-web             the web page tested in Chromium, headless         needs chromium too
+##   make test-web             the web page tested in Chromium and Firefox ESR   needs chromium firefox-esr too
 ##   make cross TARGET=arm64   the suite built for another Debian architecture   needs qemu-user-static googletest
 ##                             (arm64 i386 s390x armhf riscv64), run under qemu  and g++-<triplet>
 ##   make clean                remove build/
@@ -208,7 +208,9 @@ web: web/node_modules/.installed
 
 test-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
-	cd web && SOMMA_PAGE=$(abspath $(WEB_PAGE)) node --test page_test.mjs
+	$(call require,test -x /usr/bin/firefox-esr,Firefox ESR,firefox-esr)
+	cd web && SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=chromium node --test page_test.mjs
+	cd web && SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=firefox node --test page_test.mjs
 
 clean:
 	rm -rf build

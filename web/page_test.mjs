@@ -1,33 +1,65 @@
-// The page in a real browser, Chromium headless, driven with the DevTools
-// protocol's own key events, as a user types. Each step waits for what the
-// page shows: a text on the terminal's screen, the key wait begun
-// (data-mode="key" on the body), the exit status.
-//   SOMMA_PAGE=/path/to/somma-frazioni.html node --test page_test.mjs
+// The page in a real browser, headless: Chromium driven with the DevTools
+// protocol, Firefox ESR with WebDriver BiDi, with the browser's own key
+// events, as a user types. Each step waits for what the page shows: a text
+// on the terminal's screen, the key wait begun (data-mode="key" on the body),
+// the exit status.
+//   SOMMA_PAGE=/path/to/somma-frazioni.html SOMMA_BROWSER=chromium|firefox node --test page_test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
+import {createRequire} from 'node:module';
 import {pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const pagePath = process.env.SOMMA_PAGE;
-const chromium = process.env.SOMMA_CHROMIUM || '/usr/bin/chromium';
+const browserName = process.env.SOMMA_BROWSER || 'chromium';
+const inChromium = browserName === 'chromium';
 const patience = 20000;  // only a guard against a test that would hang
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 let browser;
 let page;
 const requests = [];
 
+function launch() {
+  if (inChromium) {
+    return puppeteer.launch({
+      executablePath: process.env.SOMMA_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+    });
+  }
+  return puppeteer.launch({
+    product: 'firefox',
+    protocol: 'webDriverBiDi',
+    executablePath: process.env.SOMMA_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    // The clipboard written by the tests without a user's gesture, as
+    // Firefox's own tests write it.
+    extraPrefsFirefox: {'dom.events.testing.asyncClipboard': true},
+  });
+}
+
+async function openPage({beforeScripts, viewport = {width: 1000, height: 800}} = {}) {
+  const opened = await browser.newPage();
+  await opened.setViewport(viewport);
+  if (beforeScripts) await opened.evaluateOnNewDocument(beforeScripts);
+  await opened.goto(pathToFileURL(pagePath).href);
+  return opened;
+}
+
 before(async () => {
   assert.ok(pagePath, 'SOMMA_PAGE names the page to test');
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  browser = await launch();
+  if (inChromium) {
+    await browser.defaultBrowserContext().overridePermissions(
+        'file://', ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
   page = await browser.newPage();
   page.on('request', (request) => {
     // The WebAssembly inside the page is loaded from a data: address, which is no fetch.
     if (!request.url().startsWith('data:')) requests.push(request.url());
   });
+  await page.setViewport({width: 1000, height: 800});
   await page.goto(pathToFileURL(pagePath).href);
   await showsPrompt();
 });
@@ -36,12 +68,26 @@ after(async () => {
   await browser?.close();
 });
 
+// ---- what the page shows ----
+
 const screen = () => page.evaluate(() => document.querySelector('.xterm-rows').innerText);
+// The screen without its line ends, for texts that a narrow terminal wraps.
+const unwrapped = (text) => text.replace(/\s/g, '');
 
 async function shows(text) {
   try {
-    await page.waitForFunction(
-        (t) => document.querySelector('.xterm-rows').innerText.includes(t), {timeout: patience}, text);
+    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.includes(t),
+                               {timeout: patience}, text);
+  } catch (error) {
+    assert.fail(`the screen never showed ${JSON.stringify(text)}; it shows:\n${await screen()}`);
+  }
+}
+
+// The same, for a screen of any width: the characters in their order.
+async function showsWrapped(text) {
+  try {
+    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.replace(/\s/g, '').includes(t),
+                               {timeout: patience}, unwrapped(text));
   } catch (error) {
     assert.fail(`the screen never showed ${JSON.stringify(text)}; it shows:\n${await screen()}`);
   }
@@ -55,24 +101,35 @@ async function exitStatus() {
   return Number(await page.evaluate(() => document.body.dataset.status));
 }
 
+const guidance = () => page.evaluate(() => document.getElementById('guide').textContent);
+const spoken = () => page.evaluate(
+    () => [...document.getElementById('spoken').children].map((line) => line.textContent).join('\n'));
+const typingGoesToTheTerminal = () =>
+  page.evaluate(() => document.activeElement === document.querySelector('.xterm-helper-textarea'));
+
 const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
+const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
 
 async function showsPrompt() {
-  await shows(prompt);
+  await showsWrapped(prompt);
   await inMode('line');
 }
 
 // A new run, on a cleared screen.
 async function newRun() {
-  await page.waitForFunction(() => !document.querySelector('.xterm-rows').innerText.includes('[exit'),
+  await page.waitForFunction(() => !document.querySelector('.xterm-rows').innerText.includes('terminato'),
                              {timeout: patience});
   await showsPrompt();
 }
 
 async function again() {
+  assert.equal(await page.evaluate(() => document.getElementById('again').disabled), false,
+               'the last test left its run going');
   await page.click('#again');
   await newRun();
 }
+
+// ---- what the user does ----
 
 // The values, then Enter.
 async function typeLine(text) {
@@ -83,12 +140,16 @@ async function typeLine(text) {
 // A key that the US layout of the test driver lacks, as the Italian layout
 // sends it: the key right of P, with its character.
 async function pressItalian(character) {
-  const client = await page.createCDPSession();
-  const key = {key: character, code: 'BracketLeft', text: character, unmodifiedText: character,
-               windowsVirtualKeyCode: 186};
-  await client.send('Input.dispatchKeyEvent', {type: 'keyDown', ...key});
-  await client.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
-  await client.detach();
+  if (!inChromium) {
+    await page.keyboard.type(character);
+    return;
+  }
+  await withDevTools(async (client) => {
+    const key = {key: character, code: 'BracketLeft', text: character, unmodifiedText: character,
+                 windowsVirtualKeyCode: 186};
+    await client.send('Input.dispatchKeyEvent', {type: 'keyDown', ...key});
+    await client.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+  });
 }
 
 async function withModifier(modifier, key) {
@@ -97,15 +158,51 @@ async function withModifier(modifier, key) {
   await page.keyboard.up(modifier);
 }
 
-test('the whole dialogue, with the exact texts, and the key', async () => {
+async function withDevTools(use) {
+  const client = await page.createCDPSession();
+  try {
+    return await use(client);
+  } finally {
+    await client.detach();
+  }
+}
+
+// Text pasted as a user pastes it: put on the clipboard, then the paste
+// keys, Ctrl+V while the values are typed and Ctrl+Shift+V during the key
+// wait, where Ctrl+V is a key.
+async function paste(text, keys = ['Control']) {
+  await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  for (const key of keys) await page.keyboard.down(key);
+  // Chromium's key events through the DevTools protocol carry the command.
+  await page.keyboard.press('KeyV', inChromium ? {commands: ['paste']} : {});
+  for (const key of keys.reverse()) await page.keyboard.up(key);
+}
+
+async function axeViolations() {
+  await page.addScriptTag({path: axePath});
+  const found = await page.evaluate(async () => (await axe.run()).violations.map(
+      (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  return found;
+}
+
+// ---- the dialogue ----
+
+test('the whole dialogue, with the exact texts, the guidance and the end in Italian', async () => {
+  assert.match(await guidance(), /Scrivi i sei numeri.*Invio/);
   await typeLine('2 4 3 9 5 10');
   await inMode('key');
   await shows('8 / 6');
   assert.equal((await screen()).trimEnd(),
                `${prompt}\n2 4 3 9 5 10\nL' m.c.m. delle frazioni e': 6\nLa frazione risultante e':  8 / 6`);
+  assert.match(await guidance(), /Premi un tasto/);
   await page.keyboard.press('KeyA');
   assert.equal(await exitStatus(), 97);
-  await shows('8 / 6\n[exit status 97]');
+  await shows(`8 / 6\n${endLine(97)}`);
+  assert.match(await guidance(), /stato di uscita 97.*Ricomincia/);
+  const log = await spoken();
+  for (const line of [prompt, "La frazione risultante e':  8 / 6", endLine(97)]) {
+    assert.ok(log.includes(line), `the screen reader's log lacks ${line}:\n${log}`);
+  }
 });
 
 test('the values over several lines, and Backspace while typing', async () => {
@@ -121,6 +218,17 @@ test('the values over several lines, and Backspace while typing', async () => {
   assert.match(await screen(), /\n2\n4 3\n9 5 10\n/);
 });
 
+test('Backspace takes back a whole character of several bytes', async () => {
+  await again();
+  await page.keyboard.type('1 2 1 3 1 6');
+  await pressItalian('è');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  await shows("La frazione risultante e':  6 / 6");
+  await page.keyboard.press('KeyA');
+  assert.equal(await exitStatus(), 97);
+});
+
 test('a refused input gets its message and status 1, with no key wait', async () => {
   await again();
   await typeLine('1 0 1 1 1 1');
@@ -128,7 +236,7 @@ test('a refused input gets its message and status 1, with no key wait', async ()
   await shows("Errore: il denominatore della prima frazione e' zero.");
 });
 
-test('Ctrl+D ends the input, Ctrl+C the run', async () => {
+test('Ctrl+D on an empty line ends the input, Ctrl+C the run', async () => {
   await again();
   await withModifier('Control', 'KeyD');
   assert.equal(await exitStatus(), 1);
@@ -138,6 +246,113 @@ test('Ctrl+D ends the input, Ctrl+C the run', async () => {
   await withModifier('Control', 'KeyC');
   assert.equal(await exitStatus(), 130);
 });
+
+test('Ctrl+D after a partial line passes the line on, and a second one ends the input', async () => {
+  await again();
+  await page.keyboard.type('1 2 1 3 1 6');
+  await withModifier('Control', 'KeyD');
+  await withModifier('Control', 'KeyD');
+  await inMode('key');
+  await shows("La frazione risultante e':  6 / 6");
+  await page.keyboard.press('KeyB');
+  assert.equal(await exitStatus(), 98);
+});
+
+// ---- an honest line ----
+
+test('keys without a character never change the line: the screen shows what the program reads', async () => {
+  await again();
+  await page.keyboard.type('1 2 1 3 1 7');
+  for (const key of ['ArrowLeft', 'Home', 'Delete', 'ArrowUp', 'PageUp', 'F2', 'End']) {
+    await page.keyboard.press(key);
+  }
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('6');
+  await page.keyboard.press('Enter');
+  await shows("La frazione risultante e':  6 / 6");
+  assert.match(await screen(), /\n1 2 1 3 1 6\n/);
+  await page.keyboard.press('KeyA');
+  assert.equal(await exitStatus(), 97);
+});
+
+// Whether the browser was left to act on the next press of `key`: the page
+// did not take it.
+async function leftToTheBrowser(key, press) {
+  await page.evaluate((k) => {
+    window.keyLeftToTheBrowser = null;
+    const input = document.querySelector('.xterm-helper-textarea');
+    input.addEventListener('keydown', function seen(event) {
+      if (event.key !== k) return;
+      window.keyLeftToTheBrowser = !event.defaultPrevented;
+      input.removeEventListener('keydown', seen);
+    });
+  }, key);
+  await press();
+  await page.waitForFunction(() => window.keyLeftToTheBrowser !== null, {timeout: patience});
+  return page.evaluate(() => window.keyLeftToTheBrowser);
+}
+
+test('Tab and Shift+Tab are left to the browser while the values are typed, and leave the line as it was',
+     async () => {
+  await again();
+  await page.keyboard.type('1 2 1 3 1 6');
+  assert.equal(await leftToTheBrowser('Tab', () => withModifier('Shift', 'Tab')), true, 'Shift+Tab');
+  await page.click('#terminal');
+  assert.equal(await leftToTheBrowser('Tab', () => page.keyboard.press('Tab')), true, 'Tab');
+  await page.click('#terminal');
+  await page.keyboard.press('Enter');
+  await shows("La frazione risultante e':  6 / 6");
+  assert.match(await screen(), /\n1 2 1 3 1 6\n/);
+  await page.keyboard.press('Tab');  // during the key wait, a key
+  assert.equal(await exitStatus(), 9);
+});
+
+test('a click on the page during a run leaves the typing with the terminal', async () => {
+  await again();
+  await page.keyboard.type('1 2 1');
+  await page.click('h1');
+  assert.equal(await typingGoesToTheTerminal(), true, 'a click on the title took the focus');
+  await page.click('#again');  // disabled, it gets no click: the focus comes back
+  await page.waitForFunction(() => document.activeElement === document.querySelector('.xterm-helper-textarea'),
+                             {timeout: patience});
+  await typeLine(' 3 1 6');
+  await inMode('key');
+  await page.keyboard.press('KeyA');
+  assert.equal(await exitStatus(), 97);
+});
+
+// ---- paste ----
+
+test('Ctrl+V pastes the values, as the browser\'s own paste', async () => {
+  await again();
+  assert.equal(await leftToTheBrowser('v', () => paste('2 4 3 9\n5 10\n')), true,
+               'Ctrl+V was kept from the browser');
+  await shows("La frazione risultante e':  8 / 6");
+  assert.match(await screen(), /\n2 4 3 9\n5 10\n/);
+  await paste('x', ['Control', 'Shift']);  // during the key wait, no key
+  await page.keyboard.press('KeyA');
+  assert.equal(await exitStatus(), 97);
+});
+
+test('a line begun before the key wait is the key', async () => {
+  await again();
+  await paste('1 2 1 3 1 6\nq');
+  assert.equal(await exitStatus(), 'q'.charCodeAt(0));
+});
+
+test('a paste of a megabyte is refused as the program refuses it, and the page goes on', async () => {
+  await again();
+  await paste(`${'1'.repeat(1 << 20)}\n`);
+  assert.equal(await exitStatus(), 1);
+  await shows("e' fuori dall'intervallo");
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await page.keyboard.press('KeyA');
+  assert.equal(await exitStatus(), 97);
+});
+
+// ---- the key wait ----
 
 test('Ricomincia from the keyboard alone: after a run it has the focus', async () => {
   await again();
@@ -151,6 +366,19 @@ test('Ricomincia from the keyboard alone: after a run it has the focus', async (
   await inMode('key');
   await page.keyboard.press('KeyY');
   assert.equal(await exitStatus(), 'y'.charCodeAt(0));
+});
+
+test('Ricomincia at once after the key shows nothing of the last run', async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await page.keyboard.press('KeyA');
+  await page.waitForFunction(() => !document.getElementById('again').disabled, {timeout: patience});
+  await page.click('#again');
+  await showsPrompt();
+  assert.equal(unwrapped(await screen()), unwrapped(prompt));
+  await withModifier('Control', 'KeyC');
+  assert.equal(await exitStatus(), 130);
 });
 
 test('a key typed before the wait ends it at once', async () => {
@@ -169,6 +397,9 @@ const keys = [
   ['Enter', () => page.keyboard.press('Enter'), 13],
   ['Esc', () => page.keyboard.press('Escape'), 27],
   ['Ctrl+C', () => withModifier('Control', 'KeyC'), 3],
+  ['Ctrl+V', () => withModifier('Control', 'KeyV'), 22],
+  ['Ctrl+Space', () => withModifier('Control', inChromium ? 'Space' : ' '), 0],
+  ['Shift+Tab', () => withModifier('Shift', 'Tab'), 0],
   ['Up', () => page.keyboard.press('ArrowUp'), 0],
   ['F5', () => page.keyboard.press('F5'), 0],
   ['Alt+a', () => withModifier('Alt', 'KeyA'), 97],
@@ -184,6 +415,163 @@ for (const [name, press, status] of keys) {
   });
 }
 
-test('the page needs nothing but itself', () => {
-  assert.deepEqual(requests, [pathToFileURL(pagePath).href]);
+// ---- text without key events (Chromium's DevTools protocol sends it) ----
+
+test('text inserted without key events, and an input method\'s, types the values and ends the wait',
+     {skip: !inChromium && 'only the DevTools protocol inserts text'}, async () => {
+  await again();
+  await withDevTools(async (client) => {
+    await client.send('Input.insertText', {text: '2 4 3 9 '});
+    await client.send('Input.imeSetComposition', {text: '5 1', selectionStart: 3, selectionEnd: 3});
+    await client.send('Input.imeSetComposition', {text: '5 10', selectionStart: 4, selectionEnd: 4});
+    await client.send('Input.insertText', {text: '5 10'});
+  });
+  await shows('2 4 3 9 5 10');
+  await page.keyboard.press('Enter');
+  await shows("La frazione risultante e':  8 / 6");
+  await inMode('key');
+  await withDevTools((client) => client.send('Input.insertText', {text: 'k'}));
+  assert.equal(await exitStatus(), 'k'.charCodeAt(0));
+});
+
+// ---- any screen ----
+
+// Every character of the screen's rows inside the terminal's box, and a
+// font that can be read.
+async function everyCharacterInsideTheBox() {
+  return page.evaluate(() => {
+    const box = document.getElementById('terminal').getBoundingClientRect();
+    const outside = [];
+    for (const row of document.querySelectorAll('.xterm-rows > div')) {
+      if (row.textContent.trim() === '') continue;
+      const range = document.createRange();
+      range.selectNodeContents(row);
+      for (const rect of range.getClientRects()) {
+        if (rect.width > 0 && (rect.left < box.left || rect.right > box.right)) outside.push(row.textContent);
+      }
+    }
+    const font = parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize);
+    return {outside: [...new Set(outside)], font};
+  });
+}
+
+// Whether the element that `selector` finds, or the screen's row with
+// `text`, is inside the window.
+const inView = (selector, text) => page.evaluate((s, t) => {
+  const element = t === undefined ? document.querySelector(s)
+      : [...document.querySelectorAll(s)].find((row) => row.textContent.includes(t));
+  const rect = element.getBoundingClientRect();
+  return rect.top >= -1 && rect.bottom <= window.innerHeight + 1;  // to the pixel
+}, selector, text);
+
+const screens = [
+  ['a phone, 375 px wide', {width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true}],
+  ['200 % zoom', {width: 640, height: 400, deviceScaleFactor: 2}],
+  ['the narrowest, 320 px', {width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true}],
+];
+for (const [name, viewport] of screens) {
+  test(`on ${name} every line is inside the terminal's box and in view`, async () => {
+    const desktop = page;
+    page = await openPage({viewport});
+    try {
+      await showsPrompt();
+      let seen = await everyCharacterInsideTheBox();
+      assert.deepEqual(seen.outside, [], 'the prompt goes beyond the box');
+      assert.ok(seen.font >= 14, `a font of ${seen.font} px`);
+      await typeLine('1 0 1 1 1 1');
+      await exitStatus();
+      await showsWrapped("Errore: il denominatore della prima frazione e' zero.");
+      assert.deepEqual((await everyCharacterInsideTheBox()).outside, [], 'the refusal goes beyond the box');
+      await again();
+      assert.ok(await inView('#terminal'), 'the new prompt is out of view');
+      await typeLine('2147483646 2147483647 0 1 0 1');
+      await inMode('key');
+      await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
+      await page.keyboard.press('KeyA');
+      assert.equal(await exitStatus(), 97);
+      seen = await everyCharacterInsideTheBox();
+      assert.deepEqual(seen.outside, [], 'the result goes beyond the box');
+      assert.ok(await inView('.xterm-rows > div', 'terminato'), 'the end of the run is out of view');
+      assert.ok(await inView('.xterm-rows > div', 'risultante'), 'the result is out of view');
+      assert.ok(await inView('#again'), 'Ricomincia is out of view');
+    } finally {
+      await page.close();
+      page = desktop;
+      await page.bringToFront();  // a page in the background is neither drawn nor laid out
+    }
+  });
+}
+
+// Whether the terminal's columns fill its box: no wider than the box, and
+// short of it by less than one column and the room that xterm.js keeps for
+// its scroll bar (15 px where scroll bars take no room).
+function columnsFillTheBox() {
+  const box = document.getElementById('terminal');
+  const style = getComputedStyle(box);
+  const inner = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const viewport = document.querySelector('.xterm-viewport');
+  const scrollbar = Math.max(viewport.offsetWidth - viewport.clientWidth, 15);
+  const measure = document.querySelector('.xterm-char-measure-element');
+  const cell = measure.getBoundingClientRect().width / measure.textContent.length;
+  const screen = document.querySelector('.xterm-screen').getBoundingClientRect().width;
+  return screen <= inner + 0.5 && inner - scrollbar - screen < cell + 0.5;
+}
+
+test('the columns follow the window\'s width', async () => {
+  assert.equal(await page.evaluate(columnsFillTheBox), true);
+  for (const width of [400, 1000]) {
+    await page.setViewport({width, height: 800});
+    try {
+      await page.waitForFunction(`window.innerWidth === ${width} && (${columnsFillTheBox})()`, {timeout: patience});
+    } catch (error) {
+      assert.fail(`at ${width} px the columns do not fill the terminal's box`);
+    }
+  }
+});
+
+// ---- for everyone ----
+
+test('axe-core finds nothing wrong at the prompt, at the result and at the end', async () => {
+  await again();
+  assert.deepEqual(await axeViolations(), [], 'at the prompt');
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  assert.deepEqual(await axeViolations(), [], 'at the result');
+  await page.keyboard.press('KeyA');
+  await exitStatus();
+  assert.deepEqual(await axeViolations(), [], 'at the end');
+});
+
+test('the prompt is in the screen reader\'s log as soon as it is on the screen', async () => {
+  await again();
+  assert.ok((await spoken()).includes(prompt));
+  assert.equal(await page.evaluate(() => document.querySelector('.xterm-helper-textarea').getAttribute('aria-label')),
+               'Tastiera del programma: scrivi qui i numeri');
+});
+
+test('the dark colour scheme', {skip: !inChromium && 'emulated through the DevTools protocol'}, async () => {
+  await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+  try {
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    assert.equal(background, 'rgb(18, 18, 18)');
+  } finally {
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
+  }
+});
+
+test('without WebAssembly the page says so, in Italian', async () => {
+  const bare = await openPage({beforeScripts: () => { delete globalThis.WebAssembly; }});
+  try {
+    await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
+    const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
+    assert.match(problem, /non esegue WebAssembly.*un altro browser.*Windows o per Linux/s);
+  } finally {
+    await bare.close();
+    await page.bringToFront();
+  }
+});
+
+test('the page needs nothing but itself', {skip: !inChromium && 'the requests of a file are seen through the DevTools protocol'}, () => {
+  assert.ok(requests.length > 0);
+  assert.deepEqual(new Set(requests), new Set([pathToFileURL(pagePath).href]));
 });
