@@ -434,6 +434,35 @@ test('text inserted without key events, and an input method\'s, types the values
   assert.equal(await exitStatus(), 'k'.charCodeAt(0));
 });
 
+// Text as Android's keyboards send it, all in one task: a key down with
+// the code 229 and no key, the text put into the input, its input event,
+// the key up.
+function typeAsAndroid(text) {
+  return page.evaluate((t) => {
+    const input = document.querySelector('.xterm-helper-textarea');
+    const key = (type) => {
+      const event = new KeyboardEvent(type, {key: 'Unidentified', bubbles: true, cancelable: true, composed: true});
+      Object.defineProperty(event, 'keyCode', {value: 229});
+      input.dispatchEvent(event);
+    };
+    key('keydown');
+    input.value += t;
+    input.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: t, bubbles: true, composed: true}));
+    key('keyup');
+  }, text);
+}
+
+test('text from an Android keyboard types the values and ends the wait', async () => {
+  await again();
+  for (const word of ['1 ', '2 ', '1 3 ', '1 6']) await typeAsAndroid(word);
+  await shows('1 2 1 3 1 6');
+  await page.keyboard.press('Enter');
+  await inMode('key');
+  await typeAsAndroid('k');
+  assert.equal(await exitStatus(), 'k'.charCodeAt(0));
+  assert.match(await screen(), /\n1 2 1 3 1 6\n/);
+});
+
 // ---- any screen ----
 
 // Every character of the screen's rows inside the terminal's box, and a
