@@ -260,8 +260,10 @@ test('Ctrl+D after a partial line passes the line on, and a second one ends the 
 
 // ---- an honest line ----
 
-test('keys without a character never change the line: the screen shows what the program reads', async () => {
+test('Ctrl+U, and keys without a character, never leave the screen and the line apart', async () => {
   await again();
+  await page.keyboard.type('9 è 9');
+  await withModifier('Control', 'KeyU');  // the line cleared
   await page.keyboard.type('1 2 1 3 1 7');
   for (const key of ['ArrowLeft', 'Home', 'Delete', 'ArrowUp', 'PageUp', 'F2', 'End']) {
     await page.keyboard.press(key);
