@@ -2,24 +2,24 @@
 ## can build and test with the same way. `make run` and `make test` are all a
 ## new user needs; `make help` prints this list.
 ##
-##   make run                  build the optimised program and start it          needs g++ cmake
+##   make run                  build the optimised program and start it            needs g++ cmake
 ##   make build                build it: build/release/src/console/dialogue/somma-frazioni
-##   make test                 build and run the whole test suite                needs libgtest-dev too
+##   make test                 build and run the whole test suite                  needs libgtest-dev too
 ##   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
 ##   make stress               the suite ten times, all at once, on two busy processors
 ##   make bench                time the program end to end against plain loops
-##   make test-clang           the suite built with clang                        needs clang
-##   make fuzz                 the key reader's fuzzer, FUZZ_SECONDS=30          needs clang libclang-rt-14-dev
+##   make test-clang           the suite built with clang                          needs clang
+##   make fuzz                 the key reader's fuzzer, FUZZ_SECONDS=30            needs clang libclang-rt-14-dev
 ##   make install              install what `make build` built, under PREFIX (default /usr/local), DESTDIR honoured
 ##   make uninstall            remove what `make install` installed, with the same PREFIX and DESTDIR
-##   make package              the Debian package, into build/package/          needs dpkg-dev debhelper
+##   make package              the Debian package, into build/package/             needs dpkg-dev debhelper
 ##   make windows              the Windows program and its zip, in build/windows/ needs g++-mingw-w64-x86-64-posix zip
-##   make test-windows         the suite built for Windows, run under wine       needs wine wine64 googletest too
+##   make test-windows         the suite built for Windows, run under wine         needs wine wine64 googletest too
 ##   make stress-windows       that suite five times, all at once, on two busy processors
-##   make web                  the web page, build/web/somma-frazioni.html       needs emscripten, Node.js with npm
-##   make test-web             the web page tested in Chromium and Firefox ESR   needs chromium firefox-esr too
-##   make cross TARGET=arm64   the suite built for another Debian architecture   needs qemu-user-static googletest
-##                             (arm64 i386 s390x armhf riscv64), run under qemu  and g++-<triplet>
+##   make web                  the web page, build/web/somma-frazioni.html         needs emscripten, Node.js with npm
+##   make test-web             the web page tested in Chromium and Firefox ESR     needs chromium firefox-esr too
+##   make cross TARGET=arm64   the suite built for another Debian architecture     needs qemu-user-static googletest
+##                             (arm64 i386 s390x armhf riscv64), run under qemu    and g++-<triplet>
 ##   make clean                remove build/
 ##
 ## WERROR=ON makes compiler warnings errors; JOBS=N sets the parallel jobs.
