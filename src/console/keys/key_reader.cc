@@ -17,12 +17,13 @@ constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kCan = 0x18;
 constexpr unsigned char kSub = 0x1a;
 constexpr unsigned char kSt = 0x9c;   // the string terminator in one byte
+constexpr unsigned char kOsc = 0x9d;  // OSC in one byte
 
 // The bytes after ESC that begin a control string (OSC, DCS, APC, PM, SOS),
 // and the same strings' 8-bit bytes.
 bool begins_a_string(unsigned char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
 bool begins_a_string_in_8_bits(unsigned char c) {
-  return c == 0x9d || c == 0x90 || c == 0x9f || c == 0x9e || c == 0x98;
+  return c == kOsc || c == 0x90 || c == 0x9f || c == 0x9e || c == 0x98;
 }
 bool is_continuation_byte(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
@@ -113,7 +114,7 @@ KeyStep ground(KeyReader& reader, unsigned char byte) {
   if (begins_a_string_in_8_bits(byte)) {
     reader.code_if_alone = character_code(byte);
     reader.eight_bit_string = true;
-    reader.ended_by_bel = byte == 0x9d;
+    reader.ended_by_bel = byte == kOsc;
     return more(reader, State::string_entry);
   }
   if (byte >= 0xc2 && byte <= 0xf4) return utf8_lead(reader, byte);
@@ -150,8 +151,7 @@ KeyStep control_string(KeyReader& reader, unsigned char byte) {
 // the next sequence, and the string is dropped.
 KeyStep string_escape(KeyReader& reader, unsigned char byte) {
   if (byte == '\\') return skipped(reader);
-  reader = KeyReader{};
-  reader.state = State::escape;
+  break_off(reader, kEscape);
   return escape(reader, byte);
 }
 
