@@ -39,10 +39,11 @@ function launch() {
   });
 }
 
-async function openPage({beforeScripts, viewport = {width: 1000, height: 800}} = {}) {
+// A new tab with the page: `before(tab)` runs before the page is loaded.
+async function openPage({before: beforeLoading, viewport = {width: 1000, height: 800}} = {}) {
   const opened = await browser.newPage();
   await opened.setViewport(viewport);
-  if (beforeScripts) await opened.evaluateOnNewDocument(beforeScripts);
+  if (beforeLoading) await beforeLoading(opened);
   await opened.goto(pathToFileURL(pagePath).href);
   return opened;
 }
@@ -54,13 +55,10 @@ before(async () => {
     await browser.defaultBrowserContext().overridePermissions(
         'file://', ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   }
-  page = await browser.newPage();
-  page.on('request', (request) => {
+  page = await openPage({before: (tab) => tab.on('request', (request) => {
     // The WebAssembly inside the page is loaded from a data: address, which is no fetch.
     if (!request.url().startsWith('data:')) requests.push(request.url());
-  });
-  await page.setViewport({width: 1000, height: 800});
-  await page.goto(pathToFileURL(pagePath).href);
+  })});
   await showsPrompt();
 });
 
@@ -152,6 +150,12 @@ async function pressItalian(character) {
   });
 }
 
+// The key a during the wait, and the run's end with its code.
+async function endWithTheKeyA() {
+  await page.keyboard.press('KeyA');
+  assert.equal(await exitStatus(), 97);
+}
+
 async function withModifier(modifier, key) {
   await page.keyboard.down(modifier);
   await page.keyboard.press(key);
@@ -195,8 +199,7 @@ test('the whole dialogue, with the exact texts, the guidance and the end in Ital
   assert.equal((await screen()).trimEnd(),
                `${prompt}\n2 4 3 9 5 10\nL' m.c.m. delle frazioni e': 6\nLa frazione risultante e':  8 / 6`);
   assert.match(await guidance(), /Premi un tasto/);
-  await page.keyboard.press('KeyA');
-  assert.equal(await exitStatus(), 97);
+  await endWithTheKeyA();
   await shows(`8 / 6\n${endLine(97)}`);
   assert.match(await guidance(), /stato di uscita 97.*Ricomincia/);
   const log = await spoken();
@@ -225,8 +228,7 @@ test('Backspace takes back a whole character of several bytes', async () => {
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Enter');
   await shows("La frazione risultante e':  6 / 6");
-  await page.keyboard.press('KeyA');
-  assert.equal(await exitStatus(), 97);
+  await endWithTheKeyA();
 });
 
 test('a refused input gets its message and status 1, with no key wait', async () => {
@@ -273,8 +275,7 @@ test('Ctrl+U, and keys without a character, never leave the screen and the line 
   await page.keyboard.press('Enter');
   await shows("La frazione risultante e':  6 / 6");
   assert.match(await screen(), /\n1 2 1 3 1 6\n/);
-  await page.keyboard.press('KeyA');
-  assert.equal(await exitStatus(), 97);
+  await endWithTheKeyA();
 });
 
 // Whether the browser was left to act on the next press of `key`: the page
@@ -319,8 +320,7 @@ test('a click on the page during a run leaves the typing with the terminal', asy
                              {timeout: patience});
   await typeLine(' 3 1 6');
   await inMode('key');
-  await page.keyboard.press('KeyA');
-  assert.equal(await exitStatus(), 97);
+  await endWithTheKeyA();
 });
 
 // ---- paste ----
@@ -332,8 +332,7 @@ test('Ctrl+V pastes the values, as the browser\'s own paste', async () => {
   await shows("La frazione risultante e':  8 / 6");
   assert.match(await screen(), /\n2 4 3 9\n5 10\n/);
   await paste('x', ['Control', 'Shift']);  // during the key wait, no key
-  await page.keyboard.press('KeyA');
-  assert.equal(await exitStatus(), 97);
+  await endWithTheKeyA();
 });
 
 test('a line begun before the key wait is the key', async () => {
@@ -350,8 +349,7 @@ test('a paste of a megabyte is refused as the program refuses it, and the page g
   await again();
   await typeLine('1 2 1 3 1 6');
   await inMode('key');
-  await page.keyboard.press('KeyA');
-  assert.equal(await exitStatus(), 97);
+  await endWithTheKeyA();
 });
 
 // ---- the key wait ----
@@ -518,8 +516,7 @@ for (const [name, viewport] of screens) {
       await typeLine('2147483646 2147483647 0 1 0 1');
       await inMode('key');
       await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
-      await page.keyboard.press('KeyA');
-      assert.equal(await exitStatus(), 97);
+      await endWithTheKeyA();
       seen = await everyCharacterInsideTheBox();
       assert.deepEqual(seen.outside, [], 'the result goes beyond the box');
       assert.ok(await inView('.xterm-rows > div', 'terminato'), 'the end of the run is out of view');
@@ -591,7 +588,9 @@ test('the dark colour scheme', {skip: !inChromium && 'emulated through the DevTo
 });
 
 test('without WebAssembly the page says so, in Italian', async () => {
-  const bare = await openPage({beforeScripts: () => { delete globalThis.WebAssembly; }});
+  const bare = await openPage({
+    before: (tab) => tab.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; }),
+  });
   try {
     await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
     const problem = await bare.evaluate(() => document.getElementById('problem').innerText);

@@ -187,8 +187,7 @@ class Session {
   setKeyMode(on) {
     if (on) {
       this.sayLine();  // the result, which has no line end
-      this.keyBytes.push(this.lines.length > 0 ? this.lines[0].subarray(this.lineOffset) : new Uint8Array());
-      for (const line of this.lines.slice(1)) this.keyBytes.push(line);
+      this.lines.forEach((line, i) => this.keyBytes.push(i === 0 ? line.subarray(this.lineOffset) : line));
       this.keyBytes.push(encoder.encode(this.line.join('')));
       this.lines = [];
       this.lineOffset = 0;
