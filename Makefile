@@ -51,11 +51,13 @@ has_command = command -v $(1)
 has_header = printf '\#include <$(1)>\n' | c++ -fsyntax-only -x c++ -
 links_fuzzer = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
   clang++ -fsanitize=fuzzer -x c++ - -o /dev/null
+require_cmake = $(call require,$(call has_command,cmake),CMake,cmake)
 # What every build needs first, said before anything else is looked for.
 define require_compiler_and_cmake
 $(call require,$(call has_command,c++),a C++ compiler,g++)
-$(call require,$(call has_command,cmake),CMake,cmake)
+$(require_cmake)
 endef
+require_built = @test -x $(PROGRAM) || { echo "$(TYPED): nothing is built yet; run make build first" >&2; exit 1; }
 define require_googletest
 $(call require,$(call has_header,gtest/gtest.h),GoogleTest,libgtest-dev)
 endef
@@ -92,7 +94,7 @@ test:
 # refuses is not portable C++.
 test-clang:
 	$(call require,$(call has_command,clang++),clang,clang)
-	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_cmake)
 	$(require_googletest)
 	@cmake --preset clang -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset clang -j $(JOBS)
@@ -107,7 +109,7 @@ bench:
 
 fuzz:
 	$(call require,$(call has_command,clang++),clang,clang libclang-rt-14-dev)
-	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_cmake)
 	$(call require,$(links_fuzzer),libFuzzer,libclang-rt-14-dev)
 	@cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
@@ -119,8 +121,8 @@ fuzz:
 # leaves no file of root's in build/ (CMake's list of the installed files
 # goes too).
 install:
-	$(call require,$(call has_command,cmake),CMake,cmake)
-	@test -x $(PROGRAM) || { echo "$(TYPED): nothing is built yet; run make build first" >&2; exit 1; }
+	$(require_cmake)
+	$(require_built)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 	@rm -f $(BUILD_DIR)/install_manifest.txt
 
@@ -128,8 +130,8 @@ install:
 # there, as a staged install lists them, and the program's own folder of
 # documentation; folders shared with others, such as bin/, stay.
 uninstall:
-	$(call require,$(call has_command,cmake),CMake,cmake)
-	@test -x $(PROGRAM) || { echo "$(TYPED): nothing is built yet; run make build first" >&2; exit 1; }
+	$(require_cmake)
+	$(require_built)
 	@staged=$$(mktemp -d) && trap 'rm -rf "$$staged"' EXIT && \
 	  DESTDIR="$$staged" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" >/dev/null && \
 	  rm -f $(BUILD_DIR)/install_manifest.txt && \
@@ -157,7 +159,7 @@ cross_setting = $(if $(cross_known),$(shell sed -n 's/^set(somma_$(1) \(.*\))$$/
 
 cross:
 	@$(if $(cross_known),:,echo "$(TYPED): TARGET must be one of $(CROSS_TARGETS), not '$(TARGET)'" >&2; exit 1)
-	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_cmake)
 	$(call require,$(call has_command,$(call cross_setting,triplet)-g++),$(call cross_setting,triplet)-g++,g++-$(call cross_setting,triplet))
 	$(call require,$(call has_command,qemu-$(call cross_setting,qemu)-static),qemu,qemu-user-static)
 	$(require_googletest_sources)
@@ -168,7 +170,7 @@ cross:
 has_mingw = $(call has_command,x86_64-w64-mingw32-g++-posix)
 
 windows:
-	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_cmake)
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,groff),groff,groff-base)
 	$(call require,$(call has_command,zip),zip,zip)
@@ -177,7 +179,7 @@ windows:
 	@ls build/windows/somma-frazioni-$(VERSION)-win64.zip
 
 test-windows:
-	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_cmake)
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,wine),wine,wine wine64)
 	$(require_googletest_sources)
@@ -200,7 +202,7 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 	touch $@
 
 web: web/node_modules/.installed
-	$(call require,$(call has_command,cmake),CMake,cmake)
+	$(require_cmake)
 	$(call require,$(call has_command,em++),Emscripten,emscripten)
 	@cmake --preset web -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset web -j $(JOBS)
