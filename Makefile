@@ -18,6 +18,7 @@
 ##   make stress-windows       that suite five times, all at once, on two busy processors
 ##   make web                  the web page, build/web/somma-frazioni.html         needs emscripten, Node.js with npm
 ##   make test-web             the web page tested in Chromium and Firefox ESR     needs chromium firefox-esr too
+##   make stress-web           those tests three times, on two busy processors
 ##   make cross TARGET=arm64   the suite built for another Debian architecture     needs qemu-user-static googletest
 ##                             (arm64 i386 s390x armhf riscv64), run under qemu    and g++-<triplet>
 ##   make clean                remove build/
@@ -66,7 +67,7 @@ $(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,g
 endef
 
 .PHONY: all help configure build run test test-clang stress bench fuzz install uninstall package cross \
-  windows test-windows stress-windows web test-web clean
+  windows test-windows stress-windows web test-web stress-web clean
 
 all: build
 
@@ -101,7 +102,7 @@ test-clang:
 	ctest --preset clang -j $(JOBS)
 
 stress: test
-	bash tests/stress.sh $(BUILD_DIR)
+	bash tests/stress.sh 10 ctest --test-dir $(BUILD_DIR) -j 12 --output-on-failure
 
 bench:
 	@$(MAKE) build
@@ -188,7 +189,7 @@ test-windows:
 	bash cmake/wine-session.sh ctest --preset windows-tests -j $(JOBS)
 
 stress-windows: test-windows
-	bash cmake/wine-session.sh bash tests/stress.sh build/windows-tests 5
+	bash cmake/wine-session.sh bash tests/stress.sh 5 ctest --test-dir build/windows-tests -j 12 --output-on-failure
 
 # The web page: the program built with Emscripten, and the page around it
 # with the terminal emulator from web/node_modules, as web/package-lock.json
@@ -210,11 +211,16 @@ web: web/node_modules/.installed
 	node web/build_page.mjs $(WEB_PROGRAM) $(WEB_PAGE)
 	@ls -l $(WEB_PAGE)
 
+PAGE_TESTS = cd web && for browser in chromium firefox; do \
+  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; done
+
 test-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
 	$(call require,test -x /usr/bin/firefox-esr,Firefox ESR,firefox-esr)
-	cd web && SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=chromium node --test page_test.mjs
-	cd web && SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=firefox node --test page_test.mjs
+	$(PAGE_TESTS)
+
+stress-web: test-web
+	bash tests/stress.sh 3 sh -c '$(PAGE_TESTS)'
 
 clean:
 	rm -rf build

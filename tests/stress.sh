@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The whole suite, ten rounds, every test at once (ctest -j 12) on two
-# processors that two busy loops keep busy as well. A suite that passes this
-# does not fail by chance on a small or loaded machine.
-#   tests/stress.sh BUILD_DIR [ROUNDS]
+# A suite run round after round on two processors that two busy loops keep
+# busy as well, so that a suite that passes this does not fail by chance on a
+# small or loaded machine.
+#   tests/stress.sh ROUNDS COMMAND [ARGUMENT...]
+# e.g. tests/stress.sh 10 ctest --test-dir build/release -j 12 --output-on-failure
 set -euo pipefail
-build_dir=$1
-rounds=${2:-10}
+rounds=$1
+shift
 
 command -v taskset >/dev/null || { echo "stress: needs taskset (apt-get install util-linux)" >&2; exit 1; }
 
@@ -27,11 +28,13 @@ log=$(mktemp)
 trap 'stop_busy; rm -f "$log"' EXIT
 failed=0
 for round in $(seq 1 "$rounds"); do
-  if taskset -c "$processors" ctest --test-dir "$build_dir" -j 12 --output-on-failure >"$log" 2>&1; then
-    echo "round $round of $rounds on processors $processors: $(grep 'tests passed' "$log")"
+  if taskset -c "$processors" "$@" >"$log" 2>&1; then
+    # ctest's summary line, or node's counts for each browser
+    summary=$(grep -E 'tests passed|^# (pass|fail) ' "$log" | paste -sd ' ' -)
+    echo "round $round of $rounds on processors $processors: ${summary:-passed}"
   else
     echo "round $round of $rounds on processors $processors: FAILED"
-    grep -E -A 40 '(Failed|\*\*\*)' "$log" || cat "$log"
+    grep -E -A 40 '(Failed|\*\*\*|^not ok)' "$log" || cat "$log"
     failed=1
   fi
 done

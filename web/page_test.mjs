@@ -68,7 +68,10 @@ after(async () => {
 
 // ---- what the page shows ----
 
-const screen = () => page.evaluate(() => document.querySelector('.xterm-rows').innerText);
+// The screen's rows once the terminal has drawn what it has been given: it
+// draws at the next frame.
+const screen = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(
+    () => setTimeout(() => resolve(document.querySelector('.xterm-rows').innerText)))));
 // The screen without its line ends, for texts that a narrow terminal wraps.
 const unwrapped = (text) => text.replace(/\s/g, '');
 
@@ -113,16 +116,26 @@ async function showsPrompt() {
   await inMode('line');
 }
 
-// A new run, on a cleared screen.
+// A new run, on a cleared screen: the prompt alone.
 async function newRun() {
-  await page.waitForFunction(() => !document.querySelector('.xterm-rows').innerText.includes('terminato'),
-                             {timeout: patience});
-  await showsPrompt();
+  try {
+    await page.waitForFunction((p) => document.querySelector('.xterm-rows').innerText.replace(/\s/g, '') === p,
+                               {timeout: patience}, unwrapped(prompt));
+  } catch (error) {
+    assert.fail(`the new run never showed the prompt alone; the screen shows:\n${await screen()}`);
+  }
+  await inMode('line');
 }
 
+// A new run with "Ricomincia". A test that failed midway leaves its run
+// going; the next one then starts on the page loaded again, so that one
+// fault fails one test.
 async function again() {
-  assert.equal(await page.evaluate(() => document.getElementById('again').disabled), false,
-               'the last test left its run going');
+  if (await page.evaluate(() => document.getElementById('again').disabled)) {
+    await page.reload();
+    await showsPrompt();
+    return;
+  }
   await page.click('#again');
   await newRun();
 }
@@ -372,11 +385,19 @@ test('Ricomincia at once after the key shows nothing of the last run', async () 
   await again();
   await typeLine('1 2 1 3 1 6');
   await inMode('key');
+  // Ricomincia pressed the moment that it can be.
+  await page.evaluate(() => {
+    const button = document.getElementById('again');
+    const observer = new MutationObserver(() => {
+      if (button.disabled) return;
+      observer.disconnect();
+      button.click();
+    });
+    observer.observe(button, {attributes: true});
+  });
   await page.keyboard.press('KeyA');
-  await page.waitForFunction(() => !document.getElementById('again').disabled, {timeout: patience});
-  await page.click('#again');
-  await showsPrompt();
-  assert.equal(unwrapped(await screen()), unwrapped(prompt));
+  await newRun();
+  assert.equal(await page.evaluate(() => document.body.dataset.status), '');
   await withModifier('Control', 'KeyC');
   assert.equal(await exitStatus(), 130);
 });
@@ -454,8 +475,15 @@ function typeAsAndroid(text) {
 
 test('text from an Android keyboard types the values and ends the wait', async () => {
   await again();
-  for (const word of ['1 ', '2 ', '1 3 ', '1 6']) await typeAsAndroid(word);
-  await shows('1 2 1 3 1 6');
+  // Each word once the last is on the screen, as a user's words come: the
+  // page's terminal takes such text on a timer after its events.
+  let typed = '';
+  for (const word of ['1 ', '2 ', '1 3 ', '1 6']) {
+    await typeAsAndroid(word);
+    typed += word;
+    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.split('\n')[1].trim() === t,
+                               {timeout: patience}, typed.trim());
+  }
   await page.keyboard.press('Enter');
   await inMode('key');
   await typeAsAndroid('k');

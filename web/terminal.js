@@ -356,17 +356,19 @@ function startPage() {
       ended: (status) => {
         const shown = status & 0xff;
         const line = `[programma terminato, stato di uscita ${shown}]`;
+        say(line);
+        // The next run can start once the end line is on the screen, never
+        // before: what this run still has to show is shown, then cleared.
         term.write(`\r\n${line}\r\n`, () => {
           document.body.dataset.status = String(shown);
           document.body.dataset.mode = 'ended';
+          guide.textContent = endedGuidance(shown);
+          again.disabled = false;
+          // Enter or Space starts the next run, from the keyboard alone; the
+          // result and the button stay in view.
+          again.focus({preventScroll: true});
+          again.scrollIntoView({block: 'nearest'});
         });
-        say(line);
-        guide.textContent = endedGuidance(shown);
-        again.disabled = false;
-        // Enter or Space starts the next run, from the keyboard alone; the
-        // result and the button stay in view.
-        again.focus({preventScroll: true});
-        again.scrollIntoView({block: 'nearest'});
       },
     });
     session = thisSession;
