@@ -455,9 +455,31 @@ test('text inserted without key events, and an input method\'s, types the values
   assert.equal(await exitStatus(), 'k'.charCodeAt(0));
 });
 
+test('an input method\'s words, each committed by Space, type the values; a word is shown while composed',
+     {skip: !inChromium && 'only the DevTools protocol composes'}, async () => {
+  await again();
+  await withDevTools(async (client) => {
+    for (const word of ['2', '4', '3', '9', '5']) {
+      await client.send('Input.imeSetComposition', {text: word, selectionStart: 1, selectionEnd: 1});
+      await client.send('Input.insertText', {text: word});
+      await page.keyboard.press('Space');
+    }
+    await client.send('Input.imeSetComposition', {text: '1', selectionStart: 1, selectionEnd: 1});
+    await typedLineIs('2 4 3 9 5 1');
+    await client.send('Input.imeSetComposition', {text: '10', selectionStart: 2, selectionEnd: 2});
+    await typedLineIs('2 4 3 9 5 10');
+    await client.send('Input.insertText', {text: '10'});
+  });
+  await page.keyboard.press('Enter');
+  await shows("La frazione risultante e':  8 / 6");
+  assert.match(await screen(), /\n2 4 3 9 5 10\n/);
+  await endWithTheKeyA();
+});
+
 // Text as Android's keyboards send it, all in one task: a key down with
 // the code 229 and no key, the text put into the input, its input event,
 // the key up.
+// Backspace, '\b', takes the last character out of the input.
 function typeAsAndroid(text) {
   return page.evaluate((t) => {
     const input = document.querySelector('.xterm-helper-textarea');
@@ -467,22 +489,30 @@ function typeAsAndroid(text) {
       input.dispatchEvent(event);
     };
     key('keydown');
-    input.value += t;
-    input.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: t, bubbles: true, composed: true}));
+    const typed = t === '\b' ? {inputType: 'deleteContentBackward'} : {inputType: 'insertText', data: t};
+    input.value = t === '\b' ? input.value.slice(0, -1) : input.value + t;
+    input.dispatchEvent(new InputEvent('input', {...typed, bubbles: true, composed: true}));
     key('keyup');
   }, text);
 }
 
+// The line being typed, the row under the prompt, is `text`.
+async function typedLineIs(text) {
+  try {
+    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.split('\n')[1].trim() === t,
+                               {timeout: patience}, text);
+  } catch (error) {
+    assert.fail(`the line never read ${JSON.stringify(text)}; the screen shows:\n${await screen()}`);
+  }
+}
+
 test('text from an Android keyboard types the values and ends the wait', async () => {
   await again();
-  // Each word once the last is on the screen, as a user's words come: the
-  // page's terminal takes such text on a timer after its events.
-  let typed = '';
-  for (const word of ['1 ', '2 ', '1 3 ', '1 6']) {
+  // Each word once the last is on the screen, as a user's words come.
+  for (const [word, line] of [['1 ', '1'], ['2 ', '1 2'], ['1 3 ', '1 2 1 3'], ['1 7', '1 2 1 3 1 7'],
+                              ['\b', '1 2 1 3 1'], ['6', '1 2 1 3 1 6']]) {
     await typeAsAndroid(word);
-    typed += word;
-    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.split('\n')[1].trim() === t,
-                               {timeout: patience}, typed.trim());
+    await typedLineIs(line);
   }
   await page.keyboard.press('Enter');
   await inMode('key');

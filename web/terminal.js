@@ -32,6 +32,11 @@ function cells(character) {
   return wide ? 2 : 1;
 }
 
+// What blanks the last `width` cells on the screen: the cursor goes back
+// over them (over the end of a wrapped row too), blanks them and goes back
+// again.
+const erase = (width) => '\b'.repeat(width) + ' '.repeat(width) + '\b'.repeat(width);
+
 // Bytes in the order they came, taken from the front; a paste of any length
 // is one piece, never an array spread into a call.
 class ByteQueue {
@@ -74,6 +79,7 @@ class Session {
     this.keyMode = false;
     this.line = [];       // the characters of the line being typed, as shown
     this.lineCells = [];  // the cells that each of them takes
+    this.composedCells = 0;  // the cells of a word being composed, shown after the line
     this.lines = [];      // lines passed on and not read yet; an empty one is the end of the input
     this.lineOffset = 0;  // into lines[0]
     this.keyBytes = new ByteQueue();
@@ -145,16 +151,25 @@ class Session {
     return character;
   }
 
-  // The last `count` characters taken back, whole, and from the screen: the
-  // cursor goes back over their cells (over the end of a wrapped row too),
-  // blanks them and goes back again.
+  // The last `count` characters taken back, whole, and from the screen.
   rubOut(count) {
     let width = 0;
     for (let i = 0; i < count && this.line.length > 0; ++i) {
       this.line.pop();
       width += this.lineCells.pop();
     }
-    return '\b'.repeat(width) + ' '.repeat(width) + '\b'.repeat(width);
+    return erase(width);
+  }
+
+  // An input method's word while it is composed: shown after the line, not
+  // in it, and taken back from the screen when it changes; once committed
+  // it is typed.
+  compose(text) {
+    if (this.over || this.keyMode) return;
+    const shown = [...text].filter((character) => character >= ' ' && cells(character) > 0);
+    const echo = erase(this.composedCells) + shown.join('');
+    this.composedCells = shown.reduce((width, character) => width + cells(character), 0);
+    if (echo !== '') this.show(echo);
   }
 
   passLine(end) {
@@ -308,6 +323,27 @@ function startPage() {
 
   let session = null;
   term.onData((data) => session.type(data));
+  // Input methods and on-screen keyboards: what they compose the page takes
+  // from the composition's own events, and their other text xterm.js takes
+  // from its text area's input events. (xterm.js 5.5 reads a composed word
+  // back from its text area on timers, and a key pressed as the word is
+  // committed, Space say, makes it send another part of the text area.)
+  const byThePage = (event) => event.stopPropagation();
+  box.addEventListener('compositionstart', byThePage, true);
+  box.addEventListener('compositionupdate', (event) => {
+    byThePage(event);
+    session.compose(event.data);
+  }, true);
+  box.addEventListener('compositionend', (event) => {
+    byThePage(event);
+    session.compose('');
+    session.type(event.data);
+  }, true);
+  box.addEventListener('keydown', (event) => { if (event.keyCode === 229) byThePage(event); }, true);
+  term.textarea.addEventListener('input', (event) => {
+    // An on-screen keyboard's Backspace, which comes with no key of its own
+    if (event.inputType === 'deleteContentBackward') session.type('\x7f');
+  });
   term.attachCustomKeyEventHandler((event) => {
     if (session === null || session.keyMode || session.over) return true;
     // While the values are typed, Tab moves the focus as on any page, and
