@@ -75,24 +75,25 @@ const screen = () => page.evaluate(() => new Promise((resolve) => requestAnimati
 // The screen without its line ends, for texts that a narrow terminal wraps.
 const unwrapped = (text) => text.replace(/\s/g, '');
 
-async function shows(text) {
+// Waits until `holds(rows, argument)` is true of the screen's text, run in
+// the page, or fails with `what` never came and what the screen shows.
+async function untilTheScreen(holds, argument, what) {
   try {
-    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.includes(t),
-                               {timeout: patience}, text);
+    await page.waitForFunction(
+        `(${holds})(document.querySelector('.xterm-rows').innerText, ${JSON.stringify(argument)})`,
+        {timeout: patience});
   } catch (error) {
-    assert.fail(`the screen never showed ${JSON.stringify(text)}; it shows:\n${await screen()}`);
+    assert.fail(`${what} never came; the screen shows:\n${await screen()}`);
   }
 }
 
+const shows = (text) => untilTheScreen((rows, t) => rows.includes(t), text, JSON.stringify(text));
 // The same, for a screen of any width: the characters in their order.
-async function showsWrapped(text) {
-  try {
-    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.replace(/\s/g, '').includes(t),
-                               {timeout: patience}, unwrapped(text));
-  } catch (error) {
-    assert.fail(`the screen never showed ${JSON.stringify(text)}; it shows:\n${await screen()}`);
-  }
-}
+const showsWrapped = (text) =>
+  untilTheScreen((rows, t) => rows.replace(/\s/g, '').includes(t), unwrapped(text), JSON.stringify(text));
+// The line being typed, the row under the prompt, is `text`.
+const typedLineIs = (text) =>
+  untilTheScreen((rows, t) => rows.split('\n')[1].trim() === t, text, `the line ${JSON.stringify(text)}`);
 
 const inMode = (mode) =>
   page.waitForFunction((m) => document.body.dataset.mode === m, {timeout: patience}, mode);
@@ -118,12 +119,7 @@ async function showsPrompt() {
 
 // A new run, on a cleared screen: the prompt alone.
 async function newRun() {
-  try {
-    await page.waitForFunction((p) => document.querySelector('.xterm-rows').innerText.replace(/\s/g, '') === p,
-                               {timeout: patience}, unwrapped(prompt));
-  } catch (error) {
-    assert.fail(`the new run never showed the prompt alone; the screen shows:\n${await screen()}`);
-  }
+  await untilTheScreen((rows, p) => rows.replace(/\s/g, '') === p, unwrapped(prompt), 'the prompt alone');
   await inMode('line');
 }
 
@@ -478,8 +474,7 @@ test('an input method\'s words, each committed by Space, type the values; a word
 
 // Text as Android's keyboards send it, all in one task: a key down with
 // the code 229 and no key, the text put into the input, its input event,
-// the key up.
-// Backspace, '\b', takes the last character out of the input.
+// the key up. Backspace, '\b', takes the last character out of the input.
 function typeAsAndroid(text) {
   return page.evaluate((t) => {
     const input = document.querySelector('.xterm-helper-textarea');
@@ -489,21 +484,12 @@ function typeAsAndroid(text) {
       input.dispatchEvent(event);
     };
     key('keydown');
-    const typed = t === '\b' ? {inputType: 'deleteContentBackward'} : {inputType: 'insertText', data: t};
-    input.value = t === '\b' ? input.value.slice(0, -1) : input.value + t;
+    const backspace = t === '\b';
+    input.value = backspace ? input.value.slice(0, -1) : input.value + t;
+    const typed = backspace ? {inputType: 'deleteContentBackward'} : {inputType: 'insertText', data: t};
     input.dispatchEvent(new InputEvent('input', {...typed, bubbles: true, composed: true}));
     key('keyup');
   }, text);
-}
-
-// The line being typed, the row under the prompt, is `text`.
-async function typedLineIs(text) {
-  try {
-    await page.waitForFunction((t) => document.querySelector('.xterm-rows').innerText.split('\n')[1].trim() === t,
-                               {timeout: patience}, text);
-  } catch (error) {
-    assert.fail(`the line never read ${JSON.stringify(text)}; the screen shows:\n${await screen()}`);
-  }
 }
 
 test('text from an Android keyboard types the values and ends the wait', async () => {
