@@ -217,6 +217,7 @@ PAGE_TESTS = cd web && for browser in chromium firefox; do \
 test-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
 	$(call require,test -x /usr/bin/firefox-esr,Firefox ESR,firefox-esr)
+	cd web && node --test line_discipline_test.mjs
 	$(PAGE_TESTS)
 
 stress-web: test-web

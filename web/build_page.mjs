@@ -1,7 +1,7 @@
 // Puts the page together as one file that needs nothing else, opened from
 // disk or from any web server: the terminal emulator, its style and its
-// addon that fits it to its box, the program (with its WebAssembly inside)
-// and the page's own script, inline.
+// addon that fits it to its box, the program (with its WebAssembly inside),
+// the line discipline and the page's own script, inline.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
@@ -24,6 +24,7 @@ const parts = {
   '/*XTERM_JS*/': asScript(read(join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
   '/*FIT_JS*/': asScript(read(join(fit, 'lib', 'addon-fit.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
   '/*PROGRAM_JS*/': asScript(read(programJs)),
+  '/*LINE_DISCIPLINE_JS*/': asScript(read(join(here, 'line_discipline.js'))),
   '/*TERMINAL_JS*/': asScript(read(join(here, 'terminal.js'))),
 };
 let page = read(join(here, 'page.html'));

@@ -104,13 +104,20 @@ async function exitStatus() {
 }
 
 const guidance = () => page.evaluate(() => document.getElementById('guide').textContent);
-const spoken = () => page.evaluate(
-    () => [...document.getElementById('spoken').children].map((line) => line.textContent).join('\n'));
+// What the page has told a screen reader in this run, an announcement an item.
+const announcements = () => page.evaluate(
+    () => [...document.getElementById('spoken').children].map((item) => item.textContent));
 const typingGoesToTheTerminal = () =>
   page.evaluate(() => document.activeElement === document.querySelector('.xterm-helper-textarea'));
 
 const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
 const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
+const lineGuidance = 'Scrivi i sei numeri, numeratore e denominatore di ciascuna frazione, separati da spazi, ' +
+    'poi premi Invio.';
+const keyGuidance = 'Premi un tasto qualsiasi: il programma termina con il codice di quel tasto.';
+const endGuidance = (status) =>
+  `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
+const promptForListening = 'Fornisci 3 frazioni da sommare, ciascuna con numeratore e denominatore.';
 
 async function showsPrompt() {
   await showsWrapped(prompt);
@@ -200,21 +207,25 @@ async function axeViolations() {
 
 // ---- the dialogue ----
 
-test('the whole dialogue, with the exact texts, the guidance and the end in Italian', async () => {
-  assert.match(await guidance(), /Scrivi i sei numeri.*Invio/);
+test('the whole dialogue, with the exact texts, the guidance and the end in Italian, and what is said of it',
+     async () => {
+  assert.equal(await guidance(), lineGuidance);
   await typeLine('2 4 3 9 5 10');
   await inMode('key');
   await shows('8 / 6');
   assert.equal((await screen()).trimEnd(),
                `${prompt}\n2 4 3 9 5 10\nL' m.c.m. delle frazioni e': 6\nLa frazione risultante e':  8 / 6`);
-  assert.match(await guidance(), /Premi un tasto/);
+  assert.equal(await guidance(), keyGuidance);
   await endWithTheKeyA();
   await shows(`8 / 6\n${endLine(97)}`);
-  assert.match(await guidance(), /stato di uscita 97.*Ricomincia/);
-  const log = await spoken();
-  for (const line of [prompt, "La frazione risultante e':  8 / 6", endLine(97)]) {
-    assert.ok(log.includes(line), `the screen reader's log lacks ${line}:\n${log}`);
-  }
+  assert.equal(await guidance(), endGuidance(97));
+  // One announcement each time the program waits, in words for the ear;
+  // the end said once.
+  assert.deepEqual(await announcements(), [
+    `${promptForListening} ${lineGuidance}`,
+    `Il minimo comune multiplo delle frazioni è 6. La frazione risultante è 8 fratto 6. ${keyGuidance}`,
+    endGuidance(97),
+  ]);
 });
 
 test('the values over several lines, and Backspace while typing', async () => {
@@ -240,11 +251,14 @@ test('Backspace takes back a whole character of several bytes', async () => {
   await endWithTheKeyA();
 });
 
-test('a refused input gets its message and status 1, with no key wait', async () => {
+test('a refused input gets its message and status 1, with no key wait, and the message is said with the end',
+     async () => {
   await again();
   await typeLine('1 0 1 1 1 1');
   assert.equal(await exitStatus(), 1);
   await shows("Errore: il denominatore della prima frazione e' zero.");
+  assert.deepEqual((await announcements()).slice(1),
+                   [`Errore: il denominatore della prima frazione è zero. ${endGuidance(1)}`]);
 });
 
 test('Ctrl+D on an empty line ends the input, Ctrl+C the run', async () => {
@@ -616,7 +630,7 @@ test('axe-core finds nothing wrong at the prompt, at the result and at the end',
 
 test('the prompt is in the screen reader\'s log as soon as it is on the screen', async () => {
   await again();
-  assert.ok((await spoken()).includes(prompt));
+  assert.deepEqual(await announcements(), [`${promptForListening} ${lineGuidance}`]);
   assert.equal(await page.evaluate(() => document.querySelector('.xterm-helper-textarea').getAttribute('aria-label')),
                'Tastiera del programma: scrivi qui i numeri');
 });

@@ -1,0 +1,403 @@
+// The page's terminal in its usual mode, as a POSIX terminal's line
+// discipline: echo and line editing while the values are typed, every byte
+// for the program during its key wait. A Session is one run of the program;
+// it knows nothing of the browser. The program reads typed lines and key
+// bytes through it (src/console/terminal/terminal_web.cc); the page gives it
+// what xterm.js sends and shows what it echoes (terminal.js).
+//
+// The screen and the line never disagree: the session keeps every
+// character on the cursor's row of the screen, and takes characters back by
+// the places that the terminal, which draws with the session's own width
+// rule (`unicodeWidths`), gives them at the current number of columns; the
+// cursor is always where the terminal would have it after the row's last
+// character, so that what comes next wraps as the row would.
+'use strict';
+
+const CTRL_C = 3;
+const CTRL_D = 4;
+const CTRL_H = 8;
+const CTRL_U = 21;
+const DEL = 0x7f;
+const lineEncoder = new TextEncoder();
+
+// ---- the width rule ----
+
+// Ranges of code points that are wide (East Asian Wide and Fullwidth).
+const WIDE_RANGES = [
+  [0x1100, 0x115f], [0x231a, 0x231b], [0x2329, 0x232a], [0x2e80, 0x303e], [0x3041, 0x33ff],
+  [0x3400, 0x4dbf], [0x4e00, 0x9fff], [0xa000, 0xa4cf], [0xa960, 0xa97f], [0xac00, 0xd7a3],
+  [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f], [0xff00, 0xff60], [0xffe0, 0xffe6],
+  [0x1f300, 0x1f64f], [0x1f900, 0x1f9ff], [0x20000, 0x2fffd], [0x30000, 0x3fffd],
+];
+const ZERO_WIDTH = /^[\p{Mn}\p{Me}\p{Cf}]$/u;
+const WIDE_EMOJI = /^\p{Emoji_Presentation}$/u;
+
+// The cells that the character with `codePoint` takes on the screen: 0 for
+// control characters and for those that only change the one before them
+// (marks, joiners), 2 for the wide ones of East Asian scripts and for emoji
+// shown as pictures, 1 for the rest.
+function cellsOf(codePoint) {
+  if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0)) return 0;
+  if (codePoint < 0x300) return 1;
+  const character = String.fromCodePoint(codePoint);
+  if (ZERO_WIDTH.test(character)) return 0;
+  const wide = WIDE_RANGES.some(([first, last]) => codePoint >= first && codePoint <= last);
+  return wide || WIDE_EMOJI.test(character) ? 2 : 1;
+}
+
+const cells = (character) => cellsOf(character.codePointAt(0));
+
+// The width rule as xterm.js takes it (term.unicode.register), so that the
+// terminal draws every character in the cells that the session counts. A
+// character of no width joins the one before it, in its cells; xterm.js
+// packs a character's properties as its width times 2, plus 1 if it joins.
+const unicodeWidths = {
+  version: 'somma-frazioni',
+  wcwidth: cellsOf,
+  charProperties(codePoint, preceding) {
+    const width = cellsOf(codePoint);
+    if (width === 0 && preceding !== 0) return (preceding & 0b110) | 1;
+    return width << 1;
+  },
+};
+
+// Where each character of a row of the screen goes, from the row's first
+// column: a character that does not fit in what is left of a row starts the
+// next, as the terminal wraps it. The last place is the cursor's after them
+// (its column is `columns` when they end a row).
+function layout(characters, columns) {
+  const places = [];
+  let row = 0;
+  let column = 0;
+  for (const character of characters) {
+    const width = cells(character);
+    if (column + width > columns) {
+      row += 1;
+      column = 0;
+    }
+    places.push({row, column});
+    column += width;
+  }
+  places.push({row, column});
+  return places;
+}
+
+// What moves the cursor from the place `from` of a row to the place `to`
+// before it.
+function moveBetween(from, to) {
+  const up = from.row - to.row;
+  return `\r${up > 0 ? `\x1b[${up}A` : ''}${to.column > 0 ? `\x1b[${to.column}C` : ''}`;
+}
+
+// ---- the queues ----
+
+// What xterm.js sends in line mode, one piece at a time: a paste between its
+// marks, an escape sequence (a key without a character: arrows, Home, Delete,
+// function keys, Alt with a key), or one character.
+const PIECES = /\x1b\[200~([\s\S]*?)(?:\x1b\[201~|$)|\x1b\[[0-?]*[ -/]*[@-~]|\x1bO[\s\S]|\x1b[\s\S]?|[\s\S]/gu;
+
+// Bytes in the order they came, taken from the front; a paste of any length
+// is one piece, never an array spread into a call.
+class ByteQueue {
+  constructor() {
+    this.pieces = [];
+    this.offset = 0;  // into pieces[0]
+  }
+
+  // Adds `bytes` (a Uint8Array) at the back; an empty one adds nothing.
+  push(bytes) {
+    if (bytes.length > 0) this.pieces.push(bytes);
+  }
+
+  isEmpty() {
+    return this.pieces.length === 0;
+  }
+
+  // The first byte, taken; undefined when there is none.
+  shift() {
+    if (this.isEmpty()) return undefined;
+    const piece = this.pieces[0];
+    const byte = piece[this.offset++];
+    if (this.offset === piece.length) {
+      this.pieces.shift();
+      this.offset = 0;
+    }
+    return byte;
+  }
+}
+
+// ---- the session ----
+
+class Session {
+  // `show(text)` writes to the screen; `edited(line)` is told of the line
+  // being typed after each change; `changed(mode)` of 'line' and 'key' as
+  // the program switches; `said(lines, mode)` of the program's lines written
+  // since it last waited, each time it waits for the user ('line' or 'key');
+  // `ended(status, lines)` of the exit status and the last lines. `columns`
+  // is the terminal's width.
+  constructor({show, edited = () => {}, changed = () => {}, said = () => {}, ended = () => {}, columns = 80}) {
+    this.show = show;
+    this.edited = edited;
+    this.changed = changed;
+    this.said = said;
+    this.ended = ended;
+    this.columns = columns;
+    this.over = false;
+    this.keyMode = false;
+    this.row = [];        // the characters on the cursor's row of the screen, since its line end
+    this.line = [];       // the characters of the line being typed, at the end of the row (but the composed word)
+    this.composed = [];   // a word being composed, shown after the line
+    this.lines = [];      // lines passed on and not read yet; an empty one is the end of the input
+    this.lineOffset = 0;  // into lines[0]
+    this.keyBytes = new ByteQueue();
+    this.waiting = null;  // the program's read that waits for the user
+    this.output = new TextDecoder();
+    this.outputLine = '';  // the program's line being written
+    this.unsaid = [];     // the program's whole lines not yet told to `said`
+    this.saidMode = null;  // the mode when `said` was last told
+  }
+
+  // ---- what the user types ----
+
+  // What xterm.js sends for the user's keys and pastes.
+  type(data) {
+    if (this.over) return;
+    if (this.keyMode) {
+      // Every byte for the key reader, as the terminal sent it: a paste keeps
+      // its marks and is skipped as no key.
+      this.keyBytes.push(lineEncoder.encode(data));
+    } else {
+      let echo = '';
+      for (const [piece, pasted] of data.matchAll(PIECES)) {
+        if (pasted !== undefined) {
+          echo += this.typePaste(pasted);
+        } else if (piece.length === 1 || !piece.startsWith('\x1b')) {
+          echo += this.typeCharacter(piece);
+        }
+        // A key without a character puts nothing into the line: what the
+        // screen shows of it is always what the program reads.
+        if (this.over || this.keyMode) break;
+      }
+      if (echo !== '') this.show(echo);
+      if (!this.over && !this.keyMode) this.edited(this.line.join(''));
+    }
+    this.wake();
+  }
+
+  // Pasted text as typed text, with its line ends as Enter and its tabs as
+  // spaces (a spreadsheet's row of values); other control characters are
+  // left out.
+  typePaste(text) {
+    let echo = '';
+    for (const character of text.replace(/\r\n?|\n/g, '\r').replace(/\t/g, ' ')) {
+      if (character === '\r' || character >= ' ') echo += this.typeCharacter(character);
+      if (this.over || this.keyMode) break;
+    }
+    return echo;
+  }
+
+  // One character of the keyboard; what to echo.
+  typeCharacter(character) {
+    const code = character.codePointAt(0);
+    if (code === CTRL_C) {
+      // An interrupt: the run ends as a shell reports it, 128 + SIGINT.
+      this.show('^C');
+      this.finish(130);
+      return '';
+    }
+    if (code === CTRL_D) {
+      // The line as it is, without a line end; on an empty line, the end of the input.
+      this.passLine('');
+      return '';
+    }
+    if (code === 13 || code === 10) {
+      this.passLine('\n');
+      this.row = [];
+      this.composed = [];
+      return '\r\n';
+    }
+    if (code === DEL || code === CTRL_H) return this.rubOut(1);
+    if (code === CTRL_U) return this.rubOut(this.line.length);
+    const width = cells(character);
+    if (width === 0) return '';
+    // The line goes before a word being composed.
+    const erase = this.eraseFrom(this.row.length - this.composed.length);
+    this.line.push(character);
+    this.row.push(character);
+    return erase + character + this.redrawComposed();
+  }
+
+  // The last `count` characters of the line taken back, whole, and from the screen.
+  rubOut(count) {
+    const kept = Math.max(0, this.line.length - count);
+    const first = this.row.length - this.composed.length - (this.line.length - kept);
+    this.line.length = kept;
+    return this.eraseFrom(first) + this.redrawComposed();
+  }
+
+  // What blanks the screen from the row's character `index` on, and leaves
+  // the cursor where the characters before it end; the row ends there.
+  // Nothing when the row is no longer than that.
+  eraseFrom(index) {
+    if (index >= this.row.length) return '';
+    const places = layout(this.row, this.columns);
+    const last = places[index - 1];
+    const end = index === 0 ? places[0] : {row: last.row, column: last.column + cells(this.row[index - 1])};
+    // After a character that ends its row, the cursor waits at the row's
+    // end to wrap: no move takes it there, writing that character again does.
+    const full = end.column === this.columns;
+    const erase = moveBetween(places[this.row.length], full ? last : end) + '\x1b[J' +
+        (full ? this.row[index - 1] : '');
+    this.row.length = index;
+    return erase;
+  }
+
+  // The composed word shown again after the row, once it was erased.
+  redrawComposed() {
+    this.row.push(...this.composed);
+    return this.composed.join('');
+  }
+
+  // An input method's word while it is composed: shown after the line, not
+  // in it, and taken back from the screen when it changes; once committed
+  // it is typed.
+  compose(text) {
+    if (this.over || this.keyMode) return;
+    const erase = this.eraseFrom(this.row.length - this.composed.length);
+    this.composed = [...text].filter((character) => cells(character) > 0);
+    const echo = erase + this.redrawComposed();
+    if (echo !== '') this.show(echo);
+  }
+
+  // The terminal is to have `columns` columns: what to show before it
+  // changes, which blanks the cursor's row, and after, which shows the row
+  // again. (xterm.js wraps every other row anew, but cuts the cursor's.)
+  resize(columns) {
+    if (this.over) {
+      this.columns = columns;
+      return {before: '', after: ''};
+    }
+    const characters = [...this.row];
+    const before = this.eraseFrom(0);
+    this.columns = columns;
+    this.row = characters;
+    return {before, after: characters.join('')};
+  }
+
+  passLine(end) {
+    this.lines.push(lineEncoder.encode(this.line.join('') + end));
+    this.line = [];
+  }
+
+  // ---- what the program asks for ----
+
+  // Up to `capacity` bytes of the next line passed on, once there is one;
+  // none at the end of the input.
+  readInput(capacity) {
+    return this.waitFor('line', () => {
+      if (this.lines.length === 0) return undefined;
+      const line = this.lines[0];
+      const taken = line.slice(this.lineOffset, this.lineOffset + capacity);
+      this.lineOffset += taken.length;
+      if (this.lineOffset === line.length) {
+        this.lines.shift();
+        this.lineOffset = 0;
+      }
+      return taken;
+    });
+  }
+
+  // Key mode on: what was typed ahead, the lines not read and the line
+  // begun, is there for the key wait, as a terminal passes it on when its
+  // line editing is switched off. Off: line editing again.
+  setKeyMode(on) {
+    if (on) {
+      this.lines.forEach((line, i) => this.keyBytes.push(i === 0 ? line.subarray(this.lineOffset) : line));
+      this.keyBytes.push(lineEncoder.encode(this.line.join('')));
+      this.lines = [];
+      this.lineOffset = 0;
+      this.line = [];
+      this.edited('');
+    }
+    this.keyMode = on;
+    this.changed(on ? 'key' : 'line');
+  }
+
+  // The next key byte, or -1 when none came within timeoutMs (-1: no limit).
+  nextKeyByte(timeoutMs) {
+    return this.waitFor(timeoutMs < 0 ? 'key' : null, () => this.keyBytes.shift(), timeoutMs);
+  }
+
+  // One byte that the program writes, to standard output or standard error.
+  write(byte) {
+    if (this.over) return;
+    const text = this.output.decode(new Uint8Array([byte]), {stream: true});
+    if (text === '') return;
+    if (text === '\n') {
+      this.show('\r\n');
+      this.row = [];
+      this.unsaid.push(this.outputLine);
+      this.outputLine = '';
+      return;
+    }
+    this.show(text);
+    this.outputLine += text;
+    for (const character of text) {
+      if (cells(character) > 0) this.row.push(character);
+    }
+  }
+
+  // The program's lines not yet told, the one being written too.
+  takeUnsaid() {
+    const lines = this.outputLine === '' ? this.unsaid : [...this.unsaid, this.outputLine];
+    this.unsaid = [];
+    this.outputLine = '';
+    return lines;
+  }
+
+  // The run is over with `status`; nothing more is typed or shown.
+  finish(status) {
+    if (this.over) return;
+    this.over = true;
+    this.waiting = null;
+    this.ended(status, this.takeUnsaid());
+  }
+
+  // ---- waiting ----
+
+  // Resolves with what `take` gives once it gives something, or with -1 once
+  // timeoutMs have passed. A wait for the user in `mode` ('line', 'key'; null
+  // for the pause inside a key) first tells what the program wrote since it
+  // last waited, once.
+  waitFor(mode, take, timeoutMs = -1) {
+    const now = take();
+    if (now !== undefined) return Promise.resolve(now);
+    if (mode !== null) {
+      const lines = this.takeUnsaid();
+      if (lines.length > 0 || mode !== this.saidMode) this.said(lines, mode);
+      this.saidMode = mode;
+    }
+    return new Promise((resolve) => {
+      let timer = null;
+      this.waiting = () => {
+        const value = take();
+        if (value === undefined) return;
+        this.waiting = null;
+        if (timer !== null) clearTimeout(timer);
+        resolve(value);
+      };
+      if (timeoutMs >= 0) {
+        timer = setTimeout(() => {
+          this.waiting = null;
+          resolve(-1);
+        }, timeoutMs);
+      }
+    });
+  }
+
+  wake() {
+    if (this.waiting !== null) this.waiting();
+  }
+}
+
+if (typeof module === 'object') module.exports = {Session, ByteQueue, cells, unicodeWidths, layout};

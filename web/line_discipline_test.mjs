@@ -1,0 +1,225 @@
+// The line discipline without a browser: a session echoes into xterm.js's
+// own terminal, headless, drawing with the session's width rule as the page
+// has it draw, so that each case compares the screen with the line that the
+// program reads.
+//   node --test line_discipline_test.mjs
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import {createRequire} from 'node:module';
+
+const require = createRequire(import.meta.url);
+const {Session, cells, unicodeWidths} = require('./line_discipline.js');
+const {Terminal} = require('@xterm/headless');
+
+const decoder = new TextDecoder();
+
+// A session on a terminal of `columns` columns, and what the program read.
+function terminalWithSession(columns) {
+  const term = new Terminal({cols: columns, rows: 24, allowProposedApi: true, scrollback: 1000});
+  term.unicode.register(unicodeWidths);
+  term.unicode.activeVersion = unicodeWidths.version;
+  term.write('\x1b[?45h');  // reverse wraparound, as the page has it
+  const said = [];
+  const session = new Session({
+    show: (text) => term.write(text),
+    said: (lines, mode) => said.push({lines, mode}),
+    columns,
+  });
+  return {term, session, said};
+}
+
+// Everything drawn so far.
+const drawn = (term) => new Promise((resolve) => term.write('', resolve));
+
+// The screen's text as lines: wrapped rows joined, only the cells that hold
+// a character (a wide one's second cell and blanked cells hold none).
+function screenLines(term) {
+  const buffer = term.buffer.active;
+  const lines = [];
+  for (let y = 0; y < buffer.length; ++y) {
+    const row = buffer.getLine(y);
+    let text = '';
+    for (let x = 0; x < term.cols; ++x) text += row.getCell(x)?.getChars() ?? '';
+    if (row.isWrapped) lines[lines.length - 1] += text;
+    else lines.push(text);
+  }
+  while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+// The program's next line, as it reads it.
+async function programReads(session) {
+  const bytes = await session.readInput(1 << 20);
+  return decoder.decode(bytes);
+}
+
+const CJK = '中';
+const EMOJI = '\u{1F600}';
+
+// Each case types `keys` (at `columns` columns, resized to `resized` after
+// `before` was typed); the screen then shows `line`, which is what the
+// program reads after Enter.
+const editing = [
+  {name: 'Backspace', keys: '1 2x\x7f', line: '1 2'},
+  {name: 'Ctrl+H as Backspace', keys: '1 2x\b', line: '1 2'},
+  {name: 'Ctrl+U', keys: '9 9 9\x151 2', line: '1 2'},
+  {name: 'è, several bytes, taken back whole', keys: '1 2è\x7f', line: '1 2'},
+  {name: 'a wide character', keys: `1 ${CJK}\x7f2`, line: '1 2'},
+  {name: 'an emoji', keys: `1 2${EMOJI}\x7f 3`, line: '1 2 3'},
+  {name: 'a wide character that does not fit at the end of a row', columns: 10,
+   keys: `123456789${CJK}\x7f\x7f0`, line: '123456780'},
+  {name: 'a wide character after one at the end of a row', columns: 10,
+   keys: `123456789${CJK}${CJK}\x7f\x7f`, line: '123456789'},
+  {name: 'Backspace back across a wrapped row', columns: 10,
+   keys: '1 2 1 3 1 6 7\x7f\x7f\x7f\x7f', line: '1 2 1 3 1'},
+  {name: 'a row filled to its last column, then Backspace', columns: 10,
+   keys: '1234567890\x7f', line: '123456789'},
+  {name: 'Ctrl+U over three rows', columns: 10, keys: `${'1 '.repeat(14)}\x155`, line: '5'},
+  {name: 'marks and control characters left out', keys: '1\u0301 \x01\x1b[D2', line: '1 2'},
+  {name: 'a narrower terminal, then Backspace', columns: 40, resized: 23,
+   before: '2147483646 2147483647 10 5 15 2', keys: '\x7f\x7f\x7f7', line: '2147483646 2147483647 10 5 17'},
+  {name: 'a wider terminal, then Backspace', columns: 12, resized: 30,
+   before: '2147483646 2147483647 10 5', keys: '\x7f\x7f\x7f7', line: '2147483646 2147483647 17'},
+  {name: 'a turned phone, wide characters at the rows\' ends', columns: 11, resized: 7,
+   before: `1${CJK}${CJK}${CJK}${CJK}${CJK}${CJK}${CJK}`, keys: '\x7f\x7f\x7f2', line: `1${CJK}${CJK}${CJK}${CJK}2`},
+];
+
+for (const {name, columns = 80, resized, before = '', keys, line} of editing) {
+  test(`the screen shows the line that the program reads: ${name}`, async () => {
+    const {term, session} = terminalWithSession(columns);
+    session.type(before);
+    if (resized !== undefined) {
+      const {before: blanked, after} = session.resize(resized);
+      term.write(blanked, () => term.resize(resized, 24));
+      term.write(after);
+    }
+    session.type(keys);
+    await drawn(term);
+    assert.deepEqual(screenLines(term), [line]);
+    session.type('\r');
+    assert.equal(await programReads(session), `${line}\n`);
+  });
+}
+
+test('the result, which has no line end, is whole after a resize during the key wait', async () => {
+  const {term, session} = terminalWithSession(60);
+  const result = "La frazione risultante e':  2147483646 / 2147483647";
+  for (const byte of new TextEncoder().encode(`1 2\n${result}`)) session.write(byte);
+  session.setKeyMode(true);
+  const {before: blanked, after} = session.resize(20);
+  term.write(blanked, () => term.resize(20, 24));
+  term.write(after);
+  await drawn(term);
+  assert.deepEqual(screenLines(term), ['1 2', result]);
+});
+
+test('the width rule is the one the terminal draws with', async () => {
+  const {term} = terminalWithSession(80);
+  const samples = ['a', 'è', CJK, '한', 'Ａ', 'ｱ', EMOJI, '\u231a', '\u2764', '\u{1F1EE}', '\u{20000}'];
+  for (const character of samples) {
+    term.write(`\r\x1b[2K${character}`);
+    await drawn(term);
+    assert.equal(term.buffer.active.cursorX, cells(character), `the cells of U+${character.codePointAt(0).toString(16)}`);
+  }
+  term.write('\r\x1b[2Ka\u0301');  // a mark joins the character before it
+  await drawn(term);
+  assert.equal(term.buffer.active.cursorX, 1);
+});
+
+test('a line passed on is read in pieces as the program asks, and Ctrl+D ends the input', async () => {
+  const {session} = terminalWithSession(80);
+  session.type('1 2 1 3\r');
+  assert.equal(decoder.decode(await session.readInput(2)), '1 ');
+  assert.equal(decoder.decode(await session.readInput(100)), '2 1 3\n');
+  session.type('5\x04');  // the line as it is, without a line end
+  assert.equal(await programReads(session), '5');
+  const end = session.readInput(100);
+  session.type('\x04');
+  assert.equal((await end).length, 0);
+});
+
+test('a pasted row of a spreadsheet: its tabs are spaces, its line ends Enter', async () => {
+  const {session} = terminalWithSession(80);
+  session.type('\x1b[200~1\t2\t1\t3\r\n1\t6\n\x1b[201~');
+  assert.equal(await programReads(session), '1 2 1 3\n');
+  assert.equal(await programReads(session), '1 6\n');
+});
+
+test('what is typed ahead of the key wait is its first key, and a paste during it keeps its marks', async () => {
+  const {session} = terminalWithSession(80);
+  session.type('1 2 1 3 1 6\rq\r');
+  assert.equal(await programReads(session), '1 2 1 3 1 6\n');
+  session.type('x');
+  session.setKeyMode(true);
+  const bytes = [];
+  for (let byte = await session.nextKeyByte(0); byte !== -1; byte = await session.nextKeyByte(0)) bytes.push(byte);
+  assert.equal(decoder.decode(new Uint8Array(bytes)), 'q\nx');
+  session.type('\x1b[200~7\x1b[201~');
+  assert.equal(await session.nextKeyByte(-1), 0x1b);
+});
+
+test('a pause inside a key runs out as -1, and a key typed then ends it', async () => {
+  const {session} = terminalWithSession(80);
+  session.setKeyMode(true);
+  assert.equal(await session.nextKeyByte(5), -1);
+  const next = session.nextKeyByte(-1);
+  session.type('è');
+  assert.equal(await next, 0xc3);
+  assert.equal(await session.nextKeyByte(5), 0xa8);
+});
+
+test('Ctrl+C ends the run with 130, and nothing is taken after it', async () => {
+  const ended = [];
+  const session = new Session({show: () => {}, ended: (status) => ended.push(status)});
+  session.type('1 2\x033\r');
+  assert.deepEqual(ended, [130]);
+  assert.equal(session.lines.length, 0);
+});
+
+test('the program\'s lines are told once, as it waits for the user, with the result that has no line end', async () => {
+  const {session, said} = terminalWithSession(80);
+  const write = (text) => { for (const byte of new TextEncoder().encode(text)) session.write(byte); };
+  write('Fornisci 3 frazioni da sommare (num  den):\n');
+  const first = session.readInput(100);
+  session.type('1 2 1 3\r');
+  await first;
+  const second = session.readInput(100);  // no new line written: nothing to tell
+  session.type('1 6\r');
+  await second;
+  write('L\' m.c.m. delle frazioni e\': 6\nLa frazione risultante e\':  6 / 6');
+  session.setKeyMode(true);
+  const key = session.nextKeyByte(-1);
+  session.type('a');
+  await key;
+  assert.deepEqual(said, [
+    {lines: ['Fornisci 3 frazioni da sommare (num  den):'], mode: 'line'},
+    {lines: ['L\' m.c.m. delle frazioni e\': 6', 'La frazione risultante e\':  6 / 6'], mode: 'key'},
+  ]);
+});
+
+test('the line being typed is told after each change, and emptied by Enter and by the key wait', () => {
+  const edits = [];
+  const session = new Session({show: () => {}, edited: (line) => edits.push(line)});
+  session.type('1 2');
+  session.type('\x7f');
+  session.type('3\r');
+  session.type('4');
+  session.setKeyMode(true);
+  assert.deepEqual(edits, ['1 2', '1 ', '', '4', '']);
+});
+
+test('a word being composed is shown after the line and never read', async () => {
+  const {term, session} = terminalWithSession(10);
+  session.type('1 2 1 3 ');
+  session.compose('5 1');
+  session.compose('5 10');
+  await drawn(term);
+  assert.deepEqual(screenLines(term), ['1 2 1 3 5 10']);
+  session.compose('');
+  session.type('5 10');
+  session.type('\x7f\x7f\x7f\x7f6');
+  await drawn(term);
+  assert.deepEqual(screenLines(term), ['1 2 1 3 6']);
+  session.type('\r');
+  assert.equal(await programReads(session), '1 2 1 3 6\n');
+});
