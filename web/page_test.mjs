@@ -6,7 +6,11 @@
 //   SOMMA_PAGE=/path/to/somma-frazioni.html SOMMA_BROWSER=chromium|firefox node --test page_test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -190,12 +194,12 @@ async function withDevTools(use) {
 // Text pasted as a user pastes it: put on the clipboard, then the paste
 // keys, Ctrl+V while the values are typed and Ctrl+Shift+V during the key
 // wait, where Ctrl+V is a key.
-async function paste(text, keys = ['Control']) {
+async function paste(text, keys = ['Control'], key = 'KeyV') {
   await page.evaluate((t) => navigator.clipboard.writeText(t), text);
-  for (const key of keys) await page.keyboard.down(key);
+  for (const modifier of keys) await page.keyboard.down(modifier);
   // Chromium's key events through the DevTools protocol carry the command.
-  await page.keyboard.press('KeyV', inChromium ? {commands: ['paste']} : {});
-  for (const key of keys.reverse()) await page.keyboard.up(key);
+  await page.keyboard.press(key, inChromium ? {commands: ['paste']} : {});
+  for (const modifier of keys.reverse()) await page.keyboard.up(modifier);
 }
 
 async function axeViolations() {
@@ -239,6 +243,44 @@ test('the values over several lines, and Backspace while typing', async () => {
   await page.keyboard.press('KeyZ');
   assert.equal(await exitStatus(), 'z'.charCodeAt(0));
   assert.match(await screen(), /\n2\n4 3\n9 5 10\n/);
+});
+
+// Each case types `keys`, and then Backspace, with the screen and what the
+// program reads equal after it.
+const takenBack = [
+  ['è, of several bytes', () => pressItalian('è')],
+  ['a wide character', () => page.keyboard.type('中')],
+  ['an emoji', () => page.keyboard.type('\u{1F600}')],
+  ['Ctrl+H for Backspace', () => page.keyboard.type('7'), () => withModifier('Control', 'KeyH')],
+];
+for (const [name, type, backspace = () => page.keyboard.press('Backspace')] of takenBack) {
+  test(`Backspace takes back ${name}, on the screen as in the program`, async () => {
+    await again();
+    await page.keyboard.type('1 2 1 3 1 6');
+    await type();
+    await page.keyboard.type('7');
+    await backspace();
+    await backspace();
+    await typedLineIs('1 2 1 3 1 6');
+    await page.keyboard.press('Enter');
+    await shows("La frazione risultante e':  6 / 6");
+    await endWithTheKeyA();
+  });
+}
+
+test('the line being typed is the text area\'s text, for a screen reader, through Backspace and Ctrl+U', async () => {
+  await again();
+  const textArea = () => page.evaluate(() => document.querySelector('.xterm-helper-textarea').value);
+  await page.keyboard.type('1 2 1 3 1 7');
+  assert.equal(await textArea(), '1 2 1 3 1 7');
+  await page.keyboard.press('Backspace');
+  assert.equal(await textArea(), '1 2 1 3 1 ');
+  await withModifier('Control', 'KeyU');
+  assert.equal(await textArea(), '');
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  assert.equal(await textArea(), '');
+  await endWithTheKeyA();
 });
 
 test('Backspace takes back a whole character of several bytes', async () => {
@@ -333,6 +375,25 @@ test('Tab and Shift+Tab are left to the browser while the values are typed, and 
   assert.equal(await exitStatus(), 9);
 });
 
+test('once the run has ended, Tab and Shift+Tab leave the terminal: Ricomincia is reached without a mouse', async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await endWithTheKeyA();
+  const onRicomincia = () => page.evaluate(() => document.activeElement.id === 'again');
+  await withModifier('Shift', 'Tab');
+  assert.equal(await typingGoesToTheTerminal(), true, 'Shift+Tab from Ricomincia went elsewhere');
+  assert.equal(await leftToTheBrowser('Tab', () => page.keyboard.press('Tab')), true, 'Tab');
+  assert.equal(await onRicomincia(), true, 'Tab from the terminal went elsewhere');
+  await page.click('#terminal');
+  assert.equal(await leftToTheBrowser('Tab', () => page.keyboard.press('Tab')), true, 'Tab after a click');
+  assert.equal(await onRicomincia(), true, 'Tab after a click on the terminal went elsewhere');
+  await page.keyboard.press('Enter');
+  await newRun();
+  await withModifier('Control', 'KeyC');
+  await exitStatus();
+});
+
 test('a click on the page during a run leaves the typing with the terminal', async () => {
   await again();
   await page.keyboard.type('1 2 1');
@@ -355,6 +416,22 @@ test('Ctrl+V pastes the values, as the browser\'s own paste', async () => {
   await shows("La frazione risultante e':  8 / 6");
   assert.match(await screen(), /\n2 4 3 9\n5 10\n/);
   await paste('x', ['Control', 'Shift']);  // during the key wait, no key
+  await endWithTheKeyA();
+});
+
+test('a row of a spreadsheet pasted, its values separated by tabs, gives the sum', async () => {
+  await again();
+  await paste('2\t4\t3\t9\t5\t10\n');
+  await shows("La frazione risultante e':  8 / 6");
+  assert.match(await screen(), /\n2 4 3 9 5 10\n/);
+  await endWithTheKeyA();
+});
+
+test('Ctrl+V with Caps Lock on still pastes', async () => {
+  await again();
+  assert.equal(await leftToTheBrowser('V', () => paste('1 2 1 3 1 6\n', ['Control'], 'V')), true,
+               'Ctrl+V (V) was kept from the browser');
+  await shows("La frazione risultante e':  6 / 6");
   await endWithTheKeyA();
 });
 
@@ -443,6 +520,8 @@ for (const [name, press, status] of keys) {
     await inMode('key');
     await press();
     assert.equal(await exitStatus(), status);
+    assert.equal(await guidance(), endGuidance(status));
+    await shows(endLine(status));
   });
 }
 
@@ -551,8 +630,17 @@ const inView = (selector, text) => page.evaluate((s, t) => {
   return rect.top >= -1 && rect.bottom <= window.innerHeight + 1;  // to the pixel
 }, selector, text);
 
+// Where Ricomincia is in the window.
+const buttonPlace = () => page.evaluate(() => {
+  const {left, top} = document.getElementById('again').getBoundingClientRect();
+  return {left, top};
+});
+
+const phone = {width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+const turnedPhone = {...phone, width: 667, height: 375};
 const screens = [
-  ['a phone, 375 px wide', {width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true}],
+  ['a phone, 375 px wide', phone],
+  ['a phone held sideways', turnedPhone],
   ['200 % zoom', {width: 640, height: 400, deviceScaleFactor: 2}],
   ['the narrowest, 320 px', {width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true}],
 ];
@@ -571,10 +659,14 @@ for (const [name, viewport] of screens) {
       assert.deepEqual((await everyCharacterInsideTheBox()).outside, [], 'the refusal goes beyond the box');
       await again();
       assert.ok(await inView('#terminal'), 'the new prompt is out of view');
+      const place = await buttonPlace();
       await typeLine('2147483646 2147483647 0 1 0 1');
       await inMode('key');
       await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
+      assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the key wait');
       await endWithTheKeyA();
+      assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the end');
+      assert.ok(await inView('.xterm-rows > div', 'Fornisci'), 'the prompt is out of view');
       seen = await everyCharacterInsideTheBox();
       assert.deepEqual(seen.outside, [], 'the result goes beyond the box');
       assert.ok(await inView('.xterm-rows > div', 'terminato'), 'the end of the run is out of view');
@@ -587,6 +679,37 @@ for (const [name, viewport] of screens) {
     }
   });
 }
+
+test('on a narrow screen Backspace goes back across a wrapped row, and the line stays whole when the phone turns',
+     async () => {
+  const desktop = page;
+  page = await openPage({viewport: phone});
+  try {
+    await showsPrompt();
+    const values = '0000000001 0000000002 0000000001 0000000003 0000000001 0000000007';
+    await page.keyboard.type(values);
+    const rowsOfTheLine = await page.evaluate(() =>
+      [...document.querySelectorAll('.xterm-rows > div')].filter((row) => /0000/.test(row.textContent)).length);
+    assert.ok(rowsOfTheLine >= 2, 'the line does not wrap');
+    for (let i = 0; i < 11; ++i) await page.keyboard.press('Backspace');  // " 0000000007", over the row's end
+    await page.setViewport(turnedPhone);
+    await page.waitForFunction(() => window.innerWidth === 667, {timeout: patience});
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('1 6');
+    await showsWrapped('0000000001 0000000002 0000000001 0000000003 0000000001 6');
+    await page.setViewport(phone);
+    await page.waitForFunction(() => window.innerWidth === 375, {timeout: patience});
+    await page.keyboard.press('Enter');
+    await showsWrapped("La frazione risultante e':  6 / 6");
+    const shownLine = unwrapped('0000000001 0000000002 0000000001 0000000003 0000000001 6');
+    assert.ok(unwrapped(await screen()).includes(`${shownLine}L'm.c.m.`), 'the line on the screen');
+    await endWithTheKeyA();
+  } finally {
+    await page.close();
+    page = desktop;
+    await page.bringToFront();
+  }
+});
 
 // Whether the terminal's columns fill its box: no wider than the box, and
 // short of it by less than one column and the room that xterm.js keeps for
@@ -643,6 +766,113 @@ test('the dark colour scheme', {skip: !inChromium && 'emulated through the DevTo
   } finally {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
   }
+});
+
+// The contrast of two colours given as rgb(r, g, b), by WCAG's formula.
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => {
+      const v = Number(c) / 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test('printed, the dialogue is dark on white and the controls are left out',
+     {skip: !inChromium && 'print media emulated through the DevTools protocol'}, async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await shows("La frazione risultante e':  6 / 6");
+  await page.emulateMediaType('print');
+  try {
+    const seen = await page.evaluate(() => ({
+      text: getComputedStyle(document.querySelector('.xterm-rows span')).color,
+      background: getComputedStyle(document.querySelector('.xterm-screen')).backgroundColor,
+      button: getComputedStyle(document.getElementById('again')).display,
+    }));
+    assert.ok(contrast(seen.text, 'rgb(255, 255, 255)') >= 4.5, `text ${seen.text}`);
+    assert.match(seen.background, /rgb\(255, 255, 255\)|rgba\(0, 0, 0, 0\)/);
+    assert.equal(seen.button, 'none');
+  } finally {
+    await page.emulateMediaType(null);
+  }
+  // The printed page itself: its text, and the darkness of the result's letters.
+  const folder = mkdtempSync(join(tmpdir(), 'somma-print-'));
+  const pdf = join(folder, 'page.pdf');
+  try {
+    await page.pdf({path: pdf, printBackground: true});
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-'], {encoding: 'utf8'});
+    assert.match(text, /La frazione risultante e':\s+6 \/ 6/);
+    assert.doesNotMatch(text, /Ricomincia/);
+    const words = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], {encoding: 'utf8'});
+    const box = words.match(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">risultante</)
+        .slice(1).map((points) => Number(points) * 100 / 72);  // in pixels at 100 dpi
+    execFileSync('pdftoppm', ['-gray', '-r', '100', '-f', '1', '-l', '1', pdf, join(folder, 'page')]);
+    const [image] = readdirSync(folder).filter((name) => name.endsWith('.pgm'));
+    const pgm = readFileSync(join(folder, image));
+    const [header, width] = pgm.toString('latin1', 0, 20).match(/^P5\s+(\d+)\s+\d+\s+255\s/);
+    let darkest = 255;
+    for (let y = Math.floor(box[1]); y < Math.ceil(box[3]); ++y) {
+      for (let x = Math.floor(box[0]); x < Math.ceil(box[2]); ++x) {
+        darkest = Math.min(darkest, pgm[header.length + y * Number(width) + x]);
+      }
+    }
+    // A grey of 118 on white is contrast 4.5:1.
+    assert.ok(darkest <= 118, `the result is printed in a grey of ${darkest}`);
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+  await endWithTheKeyA();
+});
+
+test('a monospace font named for each system, drawn with even cells; an icon inside the page', async () => {
+  const seen = await page.evaluate(() => {
+    const rows = document.querySelector('.xterm-rows');
+    const probe = document.createElement('span');
+    probe.style.fontFamily = getComputedStyle(rows).fontFamily;
+    probe.style.fontSize = getComputedStyle(rows).fontSize;
+    probe.style.position = 'absolute';
+    document.body.append(probe);
+    const width = (text) => {
+      probe.textContent = text;
+      return probe.getBoundingClientRect().width;
+    };
+    const widths = {narrow: width('iiiiiiiiii'), wide: width('WWWWWWWWWW')};
+    probe.remove();
+    return {family: getComputedStyle(rows).fontFamily, ...widths,
+            icon: document.querySelector('link[rel="icon"]').href};
+  });
+  assert.match(seen.family, /^"DejaVu Sans Mono", Menlo, Consolas,.*monospace$/);
+  assert.ok(Math.abs(seen.narrow - seen.wide) < 0.5, `i and W take ${seen.narrow} and ${seen.wide} px`);
+  assert.match(seen.icon, /^data:image\/svg\+xml,/);
+});
+
+test('the cursor is seen in forced colours', {skip: !inChromium && 'emulated through the DevTools protocol'},
+     async () => {
+  await again();
+  const cursor = await withDevTools(async (client) => {
+    await client.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+    try {
+      return await page.evaluate(() => {
+        const style = getComputedStyle(document.querySelector('.xterm-cursor'));
+        return {forced: matchMedia('(forced-colors: active)').matches, adjust: style.forcedColorAdjust,
+                background: style.backgroundColor,
+                screen: getComputedStyle(document.querySelector('.xterm-screen')).backgroundColor};
+      });
+    } finally {
+      await client.send('Emulation.setEmulatedMedia', {features: []});
+    }
+  });
+  assert.equal(cursor.forced, true);
+  assert.equal(cursor.adjust, 'none');
+  assert.notEqual(cursor.background, 'rgba(0, 0, 0, 0)');
+  assert.notEqual(cursor.background, cursor.screen);
+  await withModifier('Control', 'KeyC');
+  await exitStatus();
 });
 
 test('without WebAssembly the page says so, in Italian', async () => {

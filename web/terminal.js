@@ -58,6 +58,8 @@ function announcer(log) {
 // from 6 rows to 16.
 function fitter(term, fit, box, again) {
   return () => {
+    // Printing lays the page out anew, and the terminal keeps its size.
+    if (matchMedia('print').matches) return null;
     const proposed = fit.proposeDimensions();
     const row = box.querySelector('.xterm-rows > div');
     if (!proposed || !(proposed.cols > 0) || !row) return null;
@@ -151,6 +153,26 @@ function keepFocus(term, currentSession) {
   });
 }
 
+// Enter and Space press `button` whatever the mouse did before: Firefox
+// lets neither press a button once a mouse press was taken by the page
+// (xterm.js takes every press on the terminal), even after the focus came
+// to the button by Tab.
+function pressableFromTheKeyboard(button) {
+  let spaceDown = false;  // Space presses as it goes up, if it went down on the button
+  button.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    if (event.key === ' ') spaceDown = true;
+    else if (!event.repeat) button.click();
+  });
+  button.addEventListener('keyup', (event) => {
+    if (event.key !== ' ' || !spaceDown) return;
+    spaceDown = false;
+    button.click();
+  });
+  button.addEventListener('blur', () => { spaceDown = false; });
+}
+
 // ---- a run's life ----
 
 function startPage() {
@@ -239,6 +261,7 @@ function startPage() {
   }
 
   again.addEventListener('click', run);
+  pressableFromTheKeyboard(again);
   run();
 }
 
