@@ -17,7 +17,8 @@
 ##   make test-windows         the suite built for Windows, run under wine         needs wine wine64 googletest too
 ##   make stress-windows       that suite five times, all at once, on two busy processors
 ##   make web                  the web page, build/web/somma-frazioni.html         needs emscripten, Node.js with npm
-##   make test-web             the web page tested in Chromium and Firefox ESR     needs chromium firefox-esr too
+##   make test-web             the web page tested in Chromium, Firefox and WebKit needs chromium firefox-esr
+##                                                                                 webkit2gtk-driver xvfb too
 ##   make stress-web           those tests three times, on two busy processors
 ##   make cross TARGET=arm64   the suite built for another Debian architecture     needs qemu-user-static googletest
 ##                             (arm64 i386 s390x armhf riscv64), run under qemu    and g++-<triplet>
@@ -212,11 +213,15 @@ web: web/node_modules/.installed
 	@ls -l $(WEB_PAGE)
 
 PAGE_TESTS = cd web && for browser in chromium firefox; do \
-  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; done
+  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; done && \
+  SOMMA_PAGE=$(abspath $(WEB_PAGE)) xvfb-run -a node --test webkit_test.mjs
 
 test-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
 	$(call require,test -x /usr/bin/firefox-esr,Firefox ESR,firefox-esr)
+	$(call require,test -x /usr/bin/WebKitWebDriver,WebKitGTK's driver,webkit2gtk-driver)
+	$(call require,$(call has_command,xvfb-run),an X server,xvfb)
+	$(call require,$(call has_command,xclip) && $(call has_command,pdftoppm),xclip and poppler,xclip poppler-utils)
 	cd web && node --test line_discipline_test.mjs
 	$(PAGE_TESTS)
 

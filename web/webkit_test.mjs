@@ -1,0 +1,242 @@
+// The page in WebKit, the engine of every iPad and iPhone: WebKitGTK's
+// MiniBrowser driven by WebKitWebDriver over W3C WebDriver, under an X
+// server (xvfb-run), with key events as WebDriver sends them. Each step
+// waits for what the page shows.
+//   SOMMA_PAGE=/path/to/somma-frazioni.html xvfb-run -a node --test webkit_test.mjs
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync, spawn} from 'node:child_process';
+import {createServer} from 'node:net';
+import {pathToFileURL} from 'node:url';
+
+const pagePath = process.env.SOMMA_PAGE;
+const miniBrowser = process.env.SOMMA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const patience = 20000;  // only a guard against a test that would hang
+
+// WebDriver's names for the keys without a character.
+const KEY = {
+  enter: '\uE007', backspace: '\uE003', tab: '\uE004', escape: '\uE00C', up: '\uE013',
+  shift: '\uE008', control: '\uE009',
+};
+
+let driver;
+let endpoint;
+
+// ---- a W3C WebDriver client, as small as the tests need ----
+
+// A free port on the loopback interface, for the driver.
+const freePort = () => new Promise((resolve, reject) => {
+  const server = createServer().listen(0, '127.0.0.1', () => {
+    const {port} = server.address();
+    server.close(() => resolve(port));
+  }).on('error', reject);
+});
+
+async function command(method, path, body) {
+  const response = await fetch(`${endpoint}${path}`, {
+    method, headers: {'content-type': 'application/json'}, body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const {value} = await response.json();
+  if (value?.error) throw new Error(`${method} ${path}: ${value.error}: ${value.message}`);
+  return value;
+}
+
+// The driver answers once it listens; until then a request is refused, and
+// asked again a moment later.
+async function driverListening() {
+  for (;;) {
+    try {
+      return await command('GET', '/status');
+    } catch (error) {
+      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
+      if (error.cause?.code !== 'ECONNREFUSED') throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+let session;
+const inSession = (method, path, body) => command(method, `/session/${session}${path}`, body);
+const run = (script, ...args) => inSession('POST', '/execute/sync', {script, args});
+
+// Waits until `holds` (a function's source, run in the page with `argument`)
+// is true, checked at each frame that the page draws.
+async function until(holds, argument, what) {
+  const script = `const [argument, done] = arguments; const holds = ${holds};
+    (function check() { if (holds(argument)) done(true); else requestAnimationFrame(check); })();`;
+  try {
+    await inSession('POST', '/execute/async', {script, args: [argument]});
+  } catch (error) {
+    assert.fail(`${what} never came; the screen shows:\n${await screenText()}\n(${error.message})`);
+  }
+}
+
+const screenText = () => run("return document.querySelector('.xterm-rows').innerText");
+const shows = (text) => until((t) => document.querySelector('.xterm-rows').innerText.includes(t), text, text);
+const inMode = (mode) => until((m) => document.body.dataset.mode === m, mode, `the mode ${mode}`);
+
+async function exitStatus() {
+  await inMode('ended');
+  return Number(await run('return document.body.dataset.status'));
+}
+
+// Keys pressed one after another; a key in `held` stays down over them.
+function press(keys, held = []) {
+  const down = held.map((value) => ({type: 'keyDown', value}));
+  const up = held.map((value) => ({type: 'keyUp', value})).reverse();
+  const pressed = [...keys].flatMap((value) => [{type: 'keyDown', value}, {type: 'keyUp', value}]);
+  return inSession('POST', '/actions', {actions: [{type: 'key', id: 'keyboard', actions: [...down, ...pressed, ...up]}]});
+}
+
+const typeLine = (text) => press([...text, KEY.enter]);
+const focused = () => run("const a = document.activeElement; return a.id || a.className || a.tagName;");
+
+async function click(selector) {
+  const element = await inSession('POST', '/element', {using: 'css selector', value: selector});
+  await inSession('POST', `/element/${Object.values(element)[0]}/click`, {});
+}
+
+// ---- the runs ----
+
+const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
+
+async function newRun() {
+  await until((p) => document.querySelector('.xterm-rows').innerText.replace(/\s/g, '') === p,
+              prompt.replace(/\s/g, ''), 'the prompt alone');
+  await inMode('line');
+}
+
+// A new run with Ricomincia, or on the page loaded again after a test that
+// failed midway.
+async function again() {
+  if (await run("return document.getElementById('again').disabled")) {
+    await inSession('POST', '/refresh', {});
+  } else {
+    await click('#again');
+  }
+  await newRun();
+}
+
+before(async () => {
+  assert.ok(pagePath, 'SOMMA_PAGE names the page to test');
+  const port = await freePort();
+  endpoint = `http://127.0.0.1:${port}`;
+  driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {stdio: ['ignore', 'ignore', 'inherit']});
+  await driverListening();
+  ({sessionId: session} = await command('POST', '/session', {capabilities: {alwaysMatch: {
+    'browserName': 'MiniBrowser',
+    'webkitgtk:browserOptions': {binary: miniBrowser, args: ['--automation']},
+  }}}));
+  await inSession('POST', '/timeouts', {script: patience});
+  await inSession('POST', '/url', {url: pathToFileURL(pagePath).href});
+  await newRun();
+});
+
+after(async () => {
+  if (session) await inSession('DELETE', '').catch(() => {});
+  driver?.kill();
+});
+
+const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
+
+test('the whole dialogue, with the exact texts, in WebKit', async () => {
+  await typeLine('2 4 3 9 5 10');
+  await shows('8 / 6');
+  await inMode('key');
+  assert.equal((await screenText()).trimEnd(),
+               `${prompt}\n2 4 3 9 5 10\nL' m.c.m. delle frazioni e': 6\nLa frazione risultante e':  8 / 6`);
+  await press('a');
+  assert.equal(await exitStatus(), 97);
+  await shows(endLine(97));
+  const said = await run("return [...document.getElementById('spoken').children].map((item) => item.textContent)");
+  assert.match(said[1], /^Il minimo comune multiplo delle frazioni è 6\. La frazione risultante è 8 fratto 6\./);
+});
+
+test('Backspace and Ctrl+U leave the screen and the line alike', async () => {
+  await again();
+  await press('9 9');
+  await press('u', [KEY.control]);
+  await press([...'1 2 1 3 1 7', KEY.backspace, '6', KEY.enter]);
+  await shows("La frazione risultante e':  6 / 6");
+  assert.match(await screenText(), /\n1 2 1 3 1 6\n/);
+  await press('z');
+  assert.equal(await exitStatus(), 'z'.charCodeAt(0));
+});
+
+test('Ctrl+V pastes what the clipboard holds', async () => {
+  await again();
+  // xclip stays to hand the clipboard over, until the X server ends.
+  execFileSync('xclip', ['-selection', 'clipboard'], {input: '2 4 3 9\n5 10\n', stdio: ['pipe', 'ignore', 'ignore']});
+  await press('v', [KEY.control]);
+  await shows("La frazione risultante e':  8 / 6");
+  assert.match(await screenText(), /\n2 4 3 9\n5 10\n/);
+  await press('q');
+  assert.equal(await exitStatus(), 'q'.charCodeAt(0));
+});
+
+// Each key during the wait, and its code as the exit status.
+const keys = [
+  ['a', ['a'], [], 97],
+  ['Shift+a', ['a'], [KEY.shift], 65],
+  ['Enter', [KEY.enter], [], 13],
+  ['Esc', [KEY.escape], [], 27],
+  ['Ctrl+C', ['c'], [KEY.control], 3],
+  ['Tab', [KEY.tab], [], 9],
+  ['Up', [KEY.up], [], 0],
+];
+for (const [name, pressed, held, status] of keys) {
+  test(`the key ${name} gives ${status}`, async () => {
+    await again();
+    await typeLine('1 2 1 3 1 6');
+    await inMode('key');
+    await press(pressed, held);
+    assert.equal(await exitStatus(), status);
+  });
+}
+
+test('Tab leaves the terminal while the values are typed and once the run has ended; Ricomincia from the keyboard',
+     async () => {
+  await again();
+  await press('1 2 1 3 1 6');
+  // While typing, the button is disabled: Tab is left to the browser, which
+  // has nothing more on the page to take the focus to.
+  await run(`window.tabLeftToTheBrowser = null;
+    document.querySelector('.xterm-helper-textarea').addEventListener('keydown', (event) => {
+      if (event.key === 'Tab') window.tabLeftToTheBrowser = !event.defaultPrevented;
+    }, {once: true});`);
+  await press([KEY.tab]);
+  await until(() => window.tabLeftToTheBrowser !== null, null, 'the Tab key');
+  assert.equal(await run('return window.tabLeftToTheBrowser'), true, 'Tab was kept from the browser while typing');
+  await click('#terminal');
+  await press([KEY.enter]);
+  await inMode('key');
+  await press('x');
+  assert.equal(await exitStatus(), 'x'.charCodeAt(0));
+  assert.equal(await focused(), 'again');
+  await press([KEY.tab], [KEY.shift]);
+  assert.equal(await focused(), 'xterm-helper-textarea', 'Shift+Tab from Ricomincia');
+  await press([KEY.tab]);
+  assert.equal(await focused(), 'again', 'Tab stayed in the terminal after the end');
+  await press([KEY.enter]);
+  await newRun();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await press('y');
+  assert.equal(await exitStatus(), 'y'.charCodeAt(0));
+});
+
+test('the terminal\'s font draws every character in an even cell', async () => {
+  const widths = await run(`
+    const rows = document.querySelector('.xterm-rows');
+    const probe = document.createElement('span');
+    probe.style.fontFamily = getComputedStyle(rows).fontFamily;
+    probe.style.fontSize = getComputedStyle(rows).fontSize;
+    probe.style.position = 'absolute';
+    document.body.append(probe);
+    const width = (text) => { probe.textContent = text; return probe.getBoundingClientRect().width; };
+    const widths = [width('iiiiiiiiii'), width('WWWWWWWWWW'), width('ffffffffff')];
+    probe.remove();
+    return widths;`);
+  assert.ok(Math.max(...widths) - Math.min(...widths) < 0.5, `i, W and f take ${widths.join(', ')} px`);
+  assert.doesNotMatch(await screenText(), /f razioni/);
+});
