@@ -20,6 +20,7 @@
 ##   make test-web             the web page tested in Chromium, Firefox and WebKit needs chromium firefox-esr
 ##                                                                                 webkit2gtk-driver xvfb too
 ##   make stress-web           those tests three times, on two busy processors
+##   make test-screen-reader   the web page read by Orca, in Firefox and Chromium needs orca openbox xdotool
 ##   make cross TARGET=arm64   the suite built for another Debian architecture     needs qemu-user-static googletest
 ##                             (arm64 i386 s390x armhf riscv64), run under qemu    and g++-<triplet>
 ##   make clean                remove build/
@@ -68,7 +69,7 @@ $(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,g
 endef
 
 .PHONY: all help configure build run test test-clang stress bench fuzz install uninstall package cross \
-  windows test-windows stress-windows web test-web stress-web clean
+  windows test-windows stress-windows web test-web test-screen-reader stress-web clean
 
 all: build
 
@@ -224,6 +225,16 @@ test-web: web
 	$(call require,$(call has_command,xclip) && $(call has_command,pdftoppm),xclip and poppler,xclip poppler-utils)
 	cd web && node --test line_discipline_test.mjs
 	$(PAGE_TESTS)
+
+# The page read by Orca, in Firefox ESR and in Chromium, each in an X server
+# and a D-Bus session of its own; Orca allows one of a user at a time.
+test-screen-reader: web
+	$(call require,$(call has_command,orca),Orca,orca at-spi2-core)
+	$(call require,$(call has_command,xvfb-run) && $(call has_command,openbox) && $(call has_command,xdotool),\
+	  an X server with a window manager and xdotool,xvfb openbox xdotool)
+	$(call require,$(call has_command,dbus-run-session),a D-Bus session,dbus-daemon)
+	cd web && for browser in firefox chromium; do SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser \
+	  xvfb-run -a dbus-run-session -- node --test screen_reader_test.mjs || exit 1; done
 
 stress-web: test-web
 	bash tests/stress.sh 3 sh -c '$(PAGE_TESTS)'
