@@ -241,19 +241,46 @@ std::int32_t produced_character(std::int32_t code, std::int32_t shifted, std::in
   return character_code(static_cast<std::uint32_t>(code));
 }
 
+// Whether a complete CSI sequence is one that a key sends. Keys end with
+// every final byte, with any parameters and markers, but with the few that
+// terminals also answer queries with, where a key has a form of its own:
+//   c, n  device attributes (ESC [ ? 1 ; 2 c), a status (ESC [ 0 n, ESC [ ?
+//      997 ; 1 n): keys only alone, the SCO console's F15 and F28;
+//   R  a cursor position (ESC [ 24 ; 80 R, ESC [ ? 24 ; 80 ; 1 R): a key only
+//      alone, or as xterm's F3 with a modifier, ESC [ 1 ; m R, m from 2 to 16;
+//   t, x  a window report (ESC [ 8 ; 24 ; 80 t), the terminal's parameters
+//      (ESC [ 2 ; 1 ; 1 ; 112 ; 112 ; 1 ; 0 x): a key with one parameter at
+//      most, as the OpenFirmware console's F5 and F4;
+//   m, u  with a marker, the modifier keys' report (ESC [ > 4 ; 1 m) and the
+//      keyboard's flags (ESC [ ? 0 u): keys only without one;
+//   y  after $, a mode's report (ESC [ ? 2004 ; 1 $ y): never a key.
+bool is_sent_by_a_key(const KeyReader& reader, unsigned char f) {
+  const SequenceParameters& p = reader.parameters;
+  switch (f) {
+    case 'c':
+    case 'n': return p.length == 0;
+    case 'R':
+      return p.length == 0 || (!p.has_private_marker && p.count == 2 && p.subfield == 0 && at(p, 0) == 1 &&
+                               at(p, 1) >= 2 && at(p, 1) <= 16);
+    case 't':
+    case 'x': return !p.has_private_marker && p.count <= 1;
+    case 'm':
+    case 'u': return !p.has_private_marker;
+    case 'y': return !(reader.intermediates == 1 && reader.intermediate == '$');
+    default: return true;
+  }
+}
+
 // A CSI sequence with its final byte.
 KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   const SequenceParameters& p = reader.parameters;
-  const bool plain = !p.has_private_marker && reader.intermediates == 0;
   const unsigned char f = final_byte;
-  // Answers to queries: device attributes and mode reports.
-  const bool answer_marker = p.first_byte == '?' || p.first_byte == '>';
-  if (answer_marker && f == 'c' && reader.intermediates == 0) return skipped(reader);
-  if (f == 'y' && reader.intermediates == 1 && reader.intermediate == '$') return skipped(reader);
   // What a terminal sends of its own accord, key releases, and a paste's end
   // with no start, which are no key presses.
   if (p.length == 0 && (f == 'I' || f == 'O')) return skipped(reader);    // focus in, out
   if (p.first_byte == '<' && (f == 'M' || f == 'm')) return skipped(reader);  // SGR mouse
+  if (!is_sent_by_a_key(reader, f)) return skipped(reader);
+  const bool plain = !p.has_private_marker && reader.intermediates == 0;
   if (plain && f == 'M' && p.count == 3) return skipped(reader);          // urxvt mouse
   if (plain && f == '~' && parameters_are(p, "201", 201)) return skipped(reader);
   if (plain && at(p, 1, 1) == 3) return skipped(reader);                  // a key's release

@@ -281,7 +281,25 @@ const Row kNotKeys[] = {
     {"SecondaryDeviceAttributes", "\x1b[>0;95;0cq", "skip@10 113@11"},
     {"PrivateModeReport", "\x1b[?2004;1$yq", "skip@11 113@12"},
     {"ModeReport", "\x1b[4;2$yq", "skip@7 113@8"},
-    whole("CursorPositionReportIsAKey", "\x1b[1;2R", 0),  // the form of Shift+F3
+    {"CursorPosition", "\x1b[24;80Rq", "skip@8 113@9"},
+    {"CursorPositionAtTheTop", "\x1b[1;1Rq", "skip@6 113@7"},
+    {"CursorPositionPastColumnSixteen", "\x1b[1;17Rq", "skip@7 113@8"},
+    {"ExtendedCursorPosition", "\x1b[?24;80;1Rq", "skip@11 113@12"},
+    {"Status", "\x1b[0nq", "skip@4 113@5"},
+    {"PrivateStatus", "\x1b[?997;1nq", "skip@9 113@10"},
+    {"WindowSize", "\x1b[8;24;80tq", "skip@10 113@11"},
+    {"TerminalParameters", "\x1b[2;1;1;112;112;1;0xq", "skip@20 113@21"},
+    {"ModifierKeys", "\x1b[>4;1mq", "skip@7 113@8"},
+    {"KeyboardFlags", "\x1b[?0uq", "skip@5 113@6"},
+    whole("ShiftF3", "\x1b[1;2R", 0),  // the form of a cursor position, and a key
+    whole("CtrlShiftAltMetaF3", "\x1b[1;16R", 0),
+    whole("ScoF13", "\x1b[a", 0),
+    whole("ScoF15", "\x1b[c", 0),
+    whole("Cons25F28", "\x1b[n", 0),
+    whole("OpenFirmwareF5", "\x1b[0t", 0),
+    whole("Dt100F1", "\x1b[?3i", 0),
+    whole("XtermPcc3ShiftLeft", "\x1b[>1;2D", 0),
+    whole("SunF1", "\x1b[224z", 0),
 };
 INSTANTIATE_TEST_SUITE_P(NotKeys, KeyReaderTest, testing::ValuesIn(kNotKeys), row_name);
 
