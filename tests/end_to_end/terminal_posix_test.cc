@@ -217,6 +217,19 @@ const KeyCase kKeys[] = {
     {"ColourReplyEndedByBelThenLetter", "\x1b]11;rgb:ffff/ffff/ffff\ag", 'g'},
     {"DcsReplyThenLetter", "\x1bP>|XTerm(388)\x1b\\h", 'h'},
     {"EightBitOscReplyThenLetter", "\x9d" "11;rgb:0000/0000/0000\x9ci", 'i'},
+    {"CursorPositionThenLetter", "\x1b[24;80Rj", 'j'},
+    {"ExtendedCursorPositionThenLetter", "\x1b[?24;80;1Rk", 'k'},
+    {"StatusThenLetter", "\x1b[0nl", 'l'},
+    {"PrivateStatusThenLetter", "\x1b[?997;1nm", 'm'},
+    {"WindowSizeThenLetter", "\x1b[8;24;80tn", 'n'},
+    {"TerminalParametersThenLetter", "\x1b[2;1;1;112;112;1;0xo", 'o'},
+    {"ModifierKeysThenLetter", "\x1b[>4;1mp", 'p'},
+    {"KeyboardFlagsThenLetter", "\x1b[?0ur", 'r'},
+    {"FocusInAndOutThenLetter", "\x1b[I\x1b[Os", 's'},
+    {"ShiftF3IsAKey", "\x1b[1;2R", 0},  // the form of a cursor position
+    {"CtrlF3IsAKey", "\x1b[1;5R", 0},
+    // BEL ends an OSC only: an 8-bit DCS goes on past it to its ST.
+    {"EightBitDcsPastBelThenLetter", "\x90" "1\a2\x9cq", 'q'},
     {"BrokenUtf8ThenUp", "\xe2\x1b[A", 0},
     {"KeyWithItsText", "\x1b[97:65;2:1;65:65:65:65:65:65:65:65u", 'A'},
 };

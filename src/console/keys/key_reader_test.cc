@@ -324,6 +324,7 @@ const Row kControlStrings[] = {
     {"CancelledBySub", "\x1bPx\x1aq", "skip@4 113@5"},
     {"EscBeginsTheNextKey", "\x1b]0;t\x1b[A", "0@8"},
     {"CutShort", "\x1b]11;rgb", "skip@pause"},
+    {"CutShortAtEsc", "\x1b]0;t\x1b", "skip@pause"},  // never Esc
     {"AltRightBracket", "\x1b]", "93@pause"},
     {"AltCapitalP", "\x1bP", "80@pause"},
     {"AltUnderscore", "\x1b_", "95@pause"},
