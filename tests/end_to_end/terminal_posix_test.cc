@@ -383,14 +383,14 @@ class JobControlTest : public TerminalTest, public testing::WithParamInterface<S
     ASSERT_TRUE(wait_for_output(run_, kShellPrompt));
   }
 
-  // Stops the program while it waits for the key; `program_` is its process
-  // group, which has only the program in it.
-  void stop_the_program() {
+  // Stops the program while it waits for the key, by `signal_number` sent by
+  // hand; `program_` is its process group, which has only the program in it.
+  void stop_the_program(int signal_number = SIGTSTP) {
     ASSERT_TRUE(wait_for_raw_mode(run_));
     run_.output.clear();
     program_ = tcgetpgrp(run_.master);
     ASSERT_GT(program_, 0);
-    kill(-program_, SIGTSTP);
+    kill(-program_, signal_number);
     ASSERT_NO_FATAL_FAILURE(wait_for_the_shell_after("Stopped"));
   }
 
@@ -426,6 +426,19 @@ TEST_P(JobControlTest, StoppedDuringTheWaitGivesTheModeBackAndTakesItAgain) {
   ASSERT_EQ(says("stty -g"), mode_at_start_);
   ASSERT_NO_FATAL_FAILURE(continue_and_press("a", 97));
   EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+// kill -TTIN and kill -TTOU stop the process as SIGTSTP does: under dash,
+// which leaves the mode as it finds it, a raw mode left would be the shell's.
+TEST_P(JobControlTest, StoppedByTtinOrTtouSentByHandGivesTheModeBack) {
+  for (const int signal_number : {SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    start_program("");
+    ASSERT_NO_FATAL_FAILURE(stop_the_program(signal_number));
+    ASSERT_EQ(says("stty -g"), mode_at_start_);
+    ASSERT_NO_FATAL_FAILURE(continue_and_press("t", 't'));
+    EXPECT_EQ(says("stty -g"), mode_at_start_);
+  }
 }
 
 TEST_P(JobControlTest, StoppedTwiceInTheSameWait) {

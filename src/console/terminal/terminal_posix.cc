@@ -48,7 +48,7 @@ struct WaitState {
   termios raw{};                        // the wait's raw mode, made from mode_before
   volatile sig_atomic_t has_modes = 0;  // whether mode_before and raw hold
   volatile sig_atomic_t continued = 0;  // stopped and continued: take the terminal again
-  struct sigaction stop_action {};      // SIGTSTP's handler, put back after each stop
+  struct sigaction stop_action {};      // the stopping signals' handler, put back after each stop
 };
 
 WaitState state;
@@ -123,18 +123,24 @@ bool ends_the_process(int signal_number) {
   }
 }
 
-bool handled(int signal_number) {
-  return ends_the_process(signal_number) || signal_number == SIGTSTP || signal_number == SIGCONT;
+// The signals that stop the process and can be caught: Ctrl+Z in a shell's
+// mode, or kill -TSTP, -TTIN, -TTOU.
+bool stops_the_process(int signal_number) {
+  return signal_number == SIGTSTP || signal_number == SIGTTIN || signal_number == SIGTTOU;
 }
 
-// The handled signals, and SIGTTOU: what is blocked while the mode is given back.
-sigset_t handled_signals_and_sigttou() {
+bool handled(int signal_number) {
+  return ends_the_process(signal_number) || stops_the_process(signal_number) || signal_number == SIGCONT;
+}
+
+// The handled signals, SIGTTOU among them: what is blocked while the mode is
+// given back.
+sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (handled(signal_number)) sigaddset(&set, signal_number);
   }
-  sigaddset(&set, SIGTTOU);
   return set;
 }
 
@@ -144,7 +150,7 @@ void set_default_action(int signal_number) {
   sigaction(signal_number, &default_action, nullptr);
 }
 
-// The handlers run with every handled signal and SIGTTOU blocked, so that none
+// The handlers run with every handled signal blocked, SIGTTOU too, so that none
 // runs inside another. Only async-signal-safe calls in them: tcgetattr,
 // tcsetattr, sigaction, sigprocmask and raise.
 
@@ -160,19 +166,21 @@ void give_back_and_end(int signal_number) {
 
 void take_again_on_continue(int) { state.continued = 1; }
 
-// Ctrl+Z in a shell's mode, or kill -TSTP: the terminal gets its mode back,
-// then the process stops, here, with the default action; once continued it
-// takes the terminal again.
-void give_back_and_stop(int) {
+// A stopping signal: the terminal gets its mode back, then the process
+// stops, here, by the same signal with its default action, so that the shell
+// reports the stop as it came; once continued it takes the terminal again.
+// SIGTTOU comes too when the process asks for the terminal from the
+// background, and stops it as the default action would.
+void give_back_and_stop(int signal_number) {
   const int saved_errno = errno;
   give_the_mode_back();
-  set_default_action(SIGTSTP);
+  set_default_action(signal_number);
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, signal_number);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &state.stop_action, nullptr);
+  raise(signal_number);
+  sigaction(signal_number, &state.stop_action, nullptr);
   state.continued = 1;  // also when nothing could stop the process (its group is orphaned)
   errno = saved_errno;
 }
@@ -180,7 +188,7 @@ void give_back_and_stop(int) {
 struct sigaction handler_action(void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
-  action.sa_mask = handled_signals_and_sigttou();
+  action.sa_mask = handled_signals();
   return action;
 }
 
@@ -199,10 +207,10 @@ SavedActions install_handlers() {
     // A signal that the process was started to ignore stays ignored.
     if (saved.actions[i].sa_handler == SIG_IGN) continue;
     const struct sigaction action = handler_action(
-        signal_number == SIGTSTP   ? give_back_and_stop
-        : signal_number == SIGCONT ? take_again_on_continue
-                                   : give_back_and_end);
-    if (signal_number == SIGTSTP) state.stop_action = action;
+        stops_the_process(signal_number) ? give_back_and_stop
+        : signal_number == SIGCONT       ? take_again_on_continue
+                                         : give_back_and_end);
+    if (stops_the_process(signal_number)) state.stop_action = action;
     saved.replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
   }
   return saved;
@@ -215,11 +223,11 @@ void uninstall_handlers(const SavedActions& saved) {
   }
 }
 
-// Blocks the handled signals and SIGTTOU for its lifetime.
+// Blocks the handled signals, SIGTTOU among them, for its lifetime.
 class HandlersBlocked {
  public:
   HandlersBlocked() {
-    const sigset_t blocked = handled_signals_and_sigttou();
+    const sigset_t blocked = handled_signals();
     sigprocmask(SIG_BLOCK, &blocked, &before_);
   }
   ~HandlersBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
