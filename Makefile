@@ -2,28 +2,39 @@
 ## can build and test with the same way. `make run` and `make test` are all a
 ## new user needs; `make help` prints this list.
 ##
-##   make run                  build the optimised program and start it            needs g++ cmake
-##   make build                build it: build/release/src/console/dialogue/somma-frazioni
-##   make test                 build and run the whole test suite                  needs libgtest-dev too
-##   make test SANITIZE=1      the same, built with AddressSanitizer and UBSan
-##   make stress               the suite ten times, all at once, on two busy processors
-##   make bench                time the program end to end against plain loops
-##   make test-clang           the suite built with clang                          needs clang
-##   make fuzz                 the key reader's fuzzer, FUZZ_SECONDS=30            needs clang libclang-rt-14-dev
-##   make install              install what `make build` built, under PREFIX (default /usr/local), DESTDIR honoured
-##   make uninstall            remove what `make install` installed, with the same PREFIX and DESTDIR
-##   make package              the Debian package, into build/package/             needs dpkg-dev debhelper
-##   make windows              the Windows program and its zip, in build/windows/ needs g++-mingw-w64-x86-64-posix zip
-##   make test-windows         the suite built for Windows, run under wine         needs wine wine64 googletest too
-##   make stress-windows       that suite five times, all at once, on two busy processors
-##   make web                  the web page, build/web/somma-frazioni.html         needs emscripten, Node.js with npm
-##   make test-web             the web page tested in Chromium, Firefox and WebKit needs chromium firefox-esr
-##                                                                                 webkit2gtk-driver xvfb too
-##   make stress-web           those tests three times, on two busy processors
-##   make test-screen-reader   the web page read by Orca, in Firefox and Chromium needs orca openbox xdotool
-##   make cross TARGET=arm64   the suite built for another Debian architecture     needs qemu-user-static googletest
-##                             (arm64 i386 s390x armhf riscv64), run under qemu    and g++-<triplet>
-##   make clean                remove build/
+##   make run                 build the optimised program and start it
+##                            (needs g++ cmake)
+##   make build               build it, into build/release/
+##   make test                build and run the whole test suite
+##                            (needs libgtest-dev too)
+##   make test SANITIZE=1     the same, with AddressSanitizer and UBSan
+##   make stress              the suite ten times, on two busy processors
+##   make bench               the program end to end against plain loops
+##   make test-clang          the suite built with clang (needs clang)
+##   make fuzz                the key reader's fuzzer, FUZZ_SECONDS=30
+##                            (needs clang libclang-rt-14-dev)
+##   make install             install what make build built, under PREFIX
+##                            (default /usr/local), DESTDIR honoured
+##   make uninstall           remove it, with the same PREFIX and DESTDIR
+##   make package             the Debian package, into build/package/
+##                            (needs dpkg-dev debhelper)
+##   make windows             the Windows program and zip, in build/windows/
+##                            (needs g++-mingw-w64-x86-64-posix zip)
+##   make test-windows        the suite built for Windows, run under wine
+##                            (needs wine wine64 googletest too)
+##   make stress-windows      that suite five times, on two busy processors
+##   make web                 the web page, build/web/somma-frazioni.html
+##                            (needs emscripten, Node.js with npm)
+##   make test-web            the page tested in Chromium, Firefox, WebKit
+##                            (needs chromium firefox-esr webkit2gtk-driver
+##                            xvfb xclip poppler-utils too)
+##   make stress-web          those tests three times, on two busy processors
+##   make test-screen-reader  the page read by Orca, in Firefox and Chromium
+##                            (needs orca openbox xdotool dbus-daemon too)
+##   make cross TARGET=arm64  the suite for another Debian architecture, run
+##                            under qemu: arm64 i386 s390x armhf riscv64
+##                            (needs qemu-user-static googletest g++-<triplet>)
+##   make clean               remove build/
 ##
 ## WERROR=ON makes compiler warnings errors; JOBS=N sets the parallel jobs.
 
@@ -120,28 +131,31 @@ fuzz:
 	build/fuzz/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
 	  build/fuzz/corpus fuzz/seeds
 
+# What `make install` puts under PREFIX and `make uninstall` takes back: the
+# install checks that CMake installed these and nothing else.
+INSTALLED_FILES := bin/somma-frazioni share/man/man1/somma-frazioni.1.gz share/doc/somma-frazioni/README.md
+
 # Installs what is built and builds nothing, so that `sudo make install`
 # leaves no file of root's in build/ (CMake's list of the installed files
-# goes too).
+# goes too, once checked against INSTALLED_FILES).
 install:
 	$(require_cmake)
 	$(require_built)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
-	@rm -f $(BUILD_DIR)/install_manifest.txt
+	@installed=$$(sed 's|^$(PREFIX)/||' $(BUILD_DIR)/install_manifest.txt | sort | paste -sd ' ' -); \
+	  rm -f $(BUILD_DIR)/install_manifest.txt; \
+	  listed=$$(printf '%s\n' $(INSTALLED_FILES) | sort | paste -sd ' ' -); \
+	  [ "$$installed" = "$$listed" ] || \
+	  { echo "$(TYPED): CMake installed $$installed, but INSTALLED_FILES lists $$listed" >&2; exit 1; }
 
-# Removes the files that an install with the same PREFIX and DESTDIR puts
-# there, as a staged install lists them, and the program's own folder of
-# documentation; folders shared with others, such as bin/, stay.
+# Removes the installed files, with the same PREFIX and DESTDIR, and the
+# program's own folder of documentation; folders shared with others, such as
+# bin/, stay. Needs no build.
 uninstall:
-	$(require_cmake)
-	$(require_built)
-	@staged=$$(mktemp -d) && trap 'rm -rf "$$staged"' EXIT && \
-	  DESTDIR="$$staged" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" >/dev/null && \
-	  rm -f $(BUILD_DIR)/install_manifest.txt && \
-	  (cd "$$staged" && find . -type f) | while read -r file; do \
-	    echo "-- Removing: $(DESTDIR)$${file#.}"; rm -f "$(DESTDIR)$${file#.}" || exit 1; \
-	  done && \
-	  rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/doc/somma-frazioni" 2>/dev/null || true
+	@for file in $(INSTALLED_FILES); do \
+	  echo "-- Removing: $(DESTDIR)$(PREFIX)/$$file"; rm -f "$(DESTDIR)$(PREFIX)/$$file" || exit 1; \
+	done
+	@rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/doc/somma-frazioni" 2>/dev/null || true
 
 # Built the Debian way, from a copy of the tree, so that nothing of the
 # package build lands in the tree itself or beside it. The copy's files are

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 // Trial division to the square root
 // ---------------------------------
@@ -15,11 +14,6 @@
 // 2 sqrt(x) divisions instead of x.
 
 namespace {
-
-// Taken unsigned: the magnitude of -2147483648 is 2^31.
-std::uint32_t magnitude(std::int32_t value) {
-  return static_cast<std::uint32_t>(std::llabs(value));
-}
 
 // floor(sqrt(x)), exactly: the floating-point root is only a first guess.
 std::uint32_t integer_root(std::uint32_t x) {

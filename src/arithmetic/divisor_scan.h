@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+// The magnitude of `value`, exact for -2147483648, whose magnitude is 2^31.
+inline std::uint32_t magnitude(std::int32_t value) {
+  return value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+}
+
 // The smallest d in [first, last] that divides both a and b; last + 1 when
 // there is none. Needs 2 <= first, last < 2^31, and a and b not zero.
 std::int64_t first_common_divisor(std::int32_t a, std::int32_t b, std::int64_t first,

@@ -1,7 +1,6 @@
 #include "arithmetic/fraction.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "arithmetic/divisor_scan.h"
@@ -9,9 +8,6 @@
 namespace {
 
 constexpr std::int64_t kLargestValue = std::numeric_limits<std::int32_t>::max();
-
-// Taken in 64 bits: the magnitude of -2147483648 is 2^31.
-std::int64_t magnitude(std::int32_t value) { return std::llabs(value); }
 
 }  // namespace
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::int64_t kTop = std::int64_t{1} << 31;  // the largest magnitude, of -2147483648
 
-std::int64_t magnitude(std::int32_t value) { return std::llabs(value); }
 
 std::int64_t root_of(std::int64_t x) {
   std::int64_t root = 0;

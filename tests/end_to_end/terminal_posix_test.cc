@@ -520,12 +520,13 @@ TEST_P(BashJobControlTest, KilledWhileStoppedEndsAtOnce) {
 }
 
 // Started in the background of a subshell, without job control, the program
-// is for a moment in the foreground process group, the subshell's, until the
-// subshell ends; then bash takes the terminal back and keeps the mode it
-// finds as its own. The program must not have made it raw.
+// is in the foreground process group, the subshell's, until the subshell
+// ends; then bash takes the terminal back and keeps the mode it finds as its
+// own. The program must not make it raw: it answers -1 (255) at once, which
+// the subshell waits for, rather than waiting for a key.
 TEST_P(BashJobControlTest, ABackgroundCommandOfASubshellLeavesTheShellsMode) {
-  ASSERT_TRUE(says("( " + program_command_line() + " < '" + input_.path() +
-                   "' > /dev/null & sleep 0.1 )"));
+  EXPECT_EQ(says("( " + program_command_line() + " < '" + input_.path() + "' > /dev/null & wait $!; echo $? )"),
+            "255");
   EXPECT_EQ(says("stty -g"), mode_at_start_);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // How long the rest of a key's sequence may take to arrive after its first
 // byte. A terminal writes all bytes of a key at once, so they normally arrive
@@ -128,3 +129,25 @@ KeyStep feed_byte(KeyReader& reader, unsigned char byte);
 // No byte came within the wait that the last step asked for: the bytes so far
 // are decided as they stand, so the answer is never `more` with a limit.
 KeyStep pause_ran_out(KeyReader& reader);
+
+// What a source of a key's bytes gives instead of a byte (0 to 255).
+inline constexpr int kNothingInTime = -1;  // no byte came within the wait
+inline constexpr int kReadFailed = -2;     // the source cannot be read
+
+// Reads one key: asks `next_byte(wait_ms)` for each byte, with the wait that
+// the reader asks for (-1: without limit), hands each to the reader, and
+// tells it when a pause ran out. The key's code; nullopt as soon as the
+// source fails.
+template <typename NextByte>
+std::optional<std::int32_t> read_key(NextByte next_byte) {
+  KeyReader reader;
+  int wait_ms = -1;
+  for (;;) {
+    const int byte = next_byte(wait_ms);
+    if (byte == kReadFailed) return std::nullopt;
+    const KeyStep step =
+        byte == kNothingInTime ? pause_ran_out(reader) : feed_byte(reader, static_cast<unsigned char>(byte));
+    if (step.kind == KeyStep::Kind::key) return step.code;
+    wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
+  }
+}

@@ -87,18 +87,19 @@ bool is_one_control_sequence(const std::string& text) {
   return i + 1 == size && in(bytes[i], 0x40, 0x7e);
 }
 
-// Whether the key reader, fed the bytes one by one, asks for more after each
-// but the last and gives a key at the last, or when the pause after it runs
-// out (ESC [ M alone, which may also begin a mouse report).
+// Whether the key reader, fed the bytes one by one as the key wait feeds
+// them, waits within the pause after each but the last and gives a key at
+// the last, or when the pause after it runs out (ESC [ M alone, which may
+// also begin a mouse report). A wait without limit after the first byte
+// means that the bytes so far were skipped, or made a key of their own.
 bool is_read_as_one_key(const std::string& bytes) {
-  KeyReader reader;
-  KeyStep step{KeyStep::Kind::more, 0, -1};
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (step.kind != KeyStep::Kind::more) return false;
-    step = feed_byte(reader, static_cast<unsigned char>(bytes[i]));
-  }
-  if (step.kind == KeyStep::Kind::more && step.wait_ms >= 0) step = pause_ran_out(reader);
-  return step.kind == KeyStep::Kind::key;
+  std::size_t given = 0;
+  const std::optional<std::int32_t> code = read_key([&](int wait_ms) {
+    if (given > 0 && wait_ms < 0) return kReadFailed;
+    if (given == bytes.size()) return kNothingInTime;
+    return static_cast<int>(static_cast<unsigned char>(bytes[given++]));
+  });
+  return code.has_value() && given == bytes.size();
 }
 
 std::string shown(const std::string& bytes) {

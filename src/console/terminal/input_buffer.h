@@ -1,9 +1,15 @@
 // The stream buffer behind standard_input() (terminal.h), the same on every
-// platform; only the function that reads the next bytes is the platform's.
+// platform (standard_input.cc); only the function that reads the next bytes
+// is the platform's.
 #pragma once
 
 #include <ios>
 #include <streambuf>
+
+// Puts up to `capacity` bytes of standard input into `buffer` and returns how
+// many: 0 at the end of the input, below 0 when reading failed. Each
+// platform's source of terminal.h defines it.
+long read_standard_input(char* buffer, long capacity);
 
 // Refills from `read`, which puts up to `capacity` bytes into `buffer` and
 // returns how many: 0 at the end of the input, below 0 when reading failed.

@@ -25,18 +25,16 @@ TerminalSystemCalls terminal_system_calls = {
     ::close,
 };
 
-namespace {
-
-TerminalSystemCalls& calls = terminal_system_calls;
-
-// ---- standard input -----------------------------------------------------------
-
 long read_standard_input(char* buffer, long capacity) {
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
     if (count >= 0 || errno != EINTR) return count;
   }
 }
+
+namespace {
+
+TerminalSystemCalls& calls = terminal_system_calls;
 
 // ---- the state of the wait ------------------------------------------------------
 
@@ -320,34 +318,25 @@ Arrival read_byte(int timeout_ms, const sigset_t& waiting_mask, unsigned char& b
   }
 }
 
-// The code of the next key, or -1 when reading fails or the terminal cannot
-// be taken again after a stop: bytes read one at a time and handed to the
-// key reader, with the pauses that it asks for.
-std::int32_t read_key(const sigset_t& waiting_mask) {
-  KeyReader reader;
-  int wait_ms = -1;
+// The next byte of a key for the key reader, kNothingInTime when none came
+// within wait_ms (-1: without limit), kReadFailed when reading fails or the
+// terminal cannot be taken again after a stop.
+int next_key_byte(int wait_ms, const sigset_t& waiting_mask) {
   for (;;) {
     unsigned char byte;
-    const Arrival arrival = read_byte(wait_ms, waiting_mask, byte);
-    if (arrival == Arrival::failure) return -1;
-    if (arrival == Arrival::stopped_and_continued) {
-      state.continued = 0;
-      if (!take_terminal()) return -1;
-      continue;  // the bytes so far keep their pause
+    switch (read_byte(wait_ms, waiting_mask, byte)) {
+      case Arrival::byte: return byte;
+      case Arrival::nothing_in_time: return kNothingInTime;
+      case Arrival::failure: return kReadFailed;
+      case Arrival::stopped_and_continued:
+        state.continued = 0;
+        if (!take_terminal()) return kReadFailed;
+        break;  // the bytes so far keep their pause
     }
-    const KeyStep step = arrival == Arrival::byte ? feed_byte(reader, byte) : pause_ran_out(reader);
-    if (step.kind == KeyStep::Kind::key) return step.code;
-    wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
   }
 }
 
 }  // namespace
-
-std::istream& standard_input() {
-  static InputBuffer buffer(read_standard_input);
-  static std::istream stream(&buffer);
-  return stream;
-}
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
@@ -371,7 +360,10 @@ std::int32_t wait_for_key() {
   state.continued = 0;
   const SavedActions previous_actions = install_handlers();
 
-  std::int32_t code = take_terminal() ? read_key(before) : -1;
+  std::int32_t code = -1;
+  if (take_terminal()) {
+    code = read_key([&before](int wait_ms) { return next_key_byte(wait_ms, before); }).value_or(-1);
+  }
   {
     const HandlersBlocked blocked;
     if (!give_the_mode_back()) code = -1;

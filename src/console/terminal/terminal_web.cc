@@ -31,16 +31,10 @@ EM_ASYNC_JS(int, next_key_byte, (int timeout_ms), {
 // Key mode: no echo, no line editing, every byte for the key wait.
 EM_JS(void, set_key_mode, (int on), { Module.terminal.setKeyMode(on !== 0); });
 
-long read_typed_line(char* buffer, long capacity) {
-  return read_typed_input(buffer, static_cast<int>(capacity));
-}
-
 }  // namespace
 
-std::istream& standard_input() {
-  static InputBuffer buffer(read_typed_line);
-  static std::istream stream(&buffer);
-  return stream;
+long read_standard_input(char* buffer, long capacity) {
+  return read_typed_input(buffer, static_cast<int>(capacity));
 }
 
 bool output_is_terminal() { return true; }
@@ -49,19 +43,8 @@ bool terminal_closes_at_exit() { return false; }
 
 std::int32_t wait_for_key() {
   set_key_mode(1);
-  KeyReader reader;
-  int wait_ms = -1;
-  std::int32_t code = -1;
-  for (;;) {
-    const int byte = next_key_byte(wait_ms);
-    const KeyStep step =
-        byte >= 0 ? feed_byte(reader, static_cast<unsigned char>(byte)) : pause_ran_out(reader);
-    if (step.kind == KeyStep::Kind::key) {
-      code = step.code;
-      break;
-    }
-    wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
-  }
+  // The page's bytes never fail: a byte, or none within the wait.
+  const std::optional<std::int32_t> code = read_key(next_key_byte);
   set_key_mode(0);
-  return code;
+  return code.value_or(-1);
 }

@@ -11,15 +11,13 @@
 
 TerminalSystemCalls terminal_system_calls = {SetConsoleCtrlHandler};
 
-namespace {
-
-// ---- standard input -----------------------------------------------------------
-
 // Through the C runtime, in its text mode: CR LF comes as a line end, and
 // Ctrl+Z ends the input.
 long read_standard_input(char* buffer, long capacity) {
   return _read(0, buffer, static_cast<unsigned>(capacity));
 }
+
+namespace {
 
 // ---- the mode given back when the process is ended ---------------------------
 
@@ -68,12 +66,6 @@ std::int32_t read_key(HANDLE input) {
 }
 
 }  // namespace
-
-std::istream& standard_input() {
-  static InputBuffer buffer(read_standard_input);
-  static std::istream stream(&buffer);
-  return stream;
-}
 
 bool output_is_terminal() {
   DWORD mode = 0;
