@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "console/terminal/system_calls.h"
 #include "console/terminal/terminal.h"
@@ -102,6 +105,26 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Runs `wait` in a child whose terminal is the pseudo-terminal, with an
+  // 'a' typed once the terminal is raw when `key` is set; returns its exit
+  // status.
+  template <typename Wait>
+  int in_child(Wait wait, bool key) {
+    const pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      if (open(slave_name_.c_str(), O_RDWR) < 0) _exit(100);
+      _exit(wait());
+    }
+    if (key) {
+      EXPECT_TRUE(wait_for_raw_mode(slave_));
+      EXPECT_EQ(write(master_, "a", 1), 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   [[noreturn]] static void wait_here(const FailureCase& failure) {
     failing_call = failure.call;
     uses_left = failure.use;
@@ -157,6 +180,67 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalFailureTest, testing::ValuesIn(kFailures
 // so, rather than the key's code.
 TEST_F(TerminalFailureTest, AFailedGivingBackAnswersMinusOne) {
   EXPECT_EQ(wait_in_child({"GivingTheModeBack", Call::tcsetattr, 2, true, 255}), 255);
+}
+
+// Reading the terminal's mode fails every time: the answer is -1, and no
+// mode is ever set.
+TEST_F(TerminalFailureTest, AModeThatNeverReadsIsNeverSet) {
+  static int modes_set;
+  const int answer = in_child([] {
+    terminal_system_calls.tcgetattr = [](int, termios*) {
+      errno = EIO;
+      return -1;
+    };
+    terminal_system_calls.tcsetattr = [](int fd, int when, const termios* mode) {
+      ++modes_set;
+      return ::tcsetattr(fd, when, mode);
+    };
+    const int code = wait_for_key() & 0xff;
+    return modes_set == 0 ? code : 200;
+  }, false);
+  EXPECT_EQ(answer, 255);
+  EXPECT_TRUE(mode_is(before_));
+}
+
+// The flag that the C library adds to every action it sets, for its own
+// return from handlers (SA_RESTORER, which its headers do not show): an
+// action set back as it was read may carry it where the first had none.
+constexpr int kLibraryRestorer = 0x04000000;
+
+// What the wait changes of the process's signals it changes back: after it,
+// the mask and every signal's action are what they were before.
+TEST_F(TerminalFailureTest, TheSignalMaskAndActionsAreAsTheyWere) {
+  const int answer = in_child([] {
+    struct sigaction own = {};
+    own.sa_handler = [](int) {};
+    own.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &own, nullptr);
+    signal(SIGTERM, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    const auto snapshot = [] {
+      std::vector<std::string> seen;
+      sigset_t mask;
+      sigprocmask(SIG_BLOCK, nullptr, &mask);
+      for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        struct sigaction action = {};
+        sigaction(signal_number, nullptr, &action);
+        std::string row = std::to_string(sigismember(&mask, signal_number)) + " " +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(action.sa_handler)) + " " +
+                          std::to_string(action.sa_flags & ~kLibraryRestorer);
+        for (int other = 1; other < NSIG; ++other) row += std::to_string(sigismember(&action.sa_mask, other));
+        seen.push_back(row);
+      }
+      return seen;
+    };
+    const std::vector<std::string> before = snapshot();
+    const int code = wait_for_key() & 0xff;
+    return snapshot() == before ? code : 201;
+  }, true);
+  EXPECT_EQ(answer, 'a');
+  EXPECT_TRUE(mode_is(before_));
 }
 
 }  // namespace
