@@ -462,6 +462,20 @@ TEST_P(JobControlTest, AModeChangedWhileStoppedIsTheOneGivenBack) {
   EXPECT_EQ(says("stty -g"), *changed);
 }
 
+// Ended while stopped, after the mode was changed in the shell, it leaves
+// the changed mode: the mode given back is the one the terminal has then.
+TEST_P(JobControlTest, KilledWhileStoppedLeavesAModeChangedMeanwhile) {
+  start_program("");
+  ASSERT_NO_FATAL_FAILURE(stop_the_program());
+  ASSERT_TRUE(says("stty -echoe"));
+  const std::optional<std::string> changed = says("stty -g");
+  ASSERT_TRUE(changed);
+  ASSERT_NE(*changed, mode_at_start_);
+  ASSERT_TRUE(says("kill -TERM " + std::to_string(program_) + "; bg"));
+  EXPECT_TRUE(process_ends(program_));
+  EXPECT_EQ(says("stty -g"), *changed);
+}
+
 // Killed while stopped and then continued in the background, it ends at
 // once, as a stopped sleep does, and leaves the shell's mode alone.
 TEST_P(JobControlTest, KilledWhileStoppedEndsWhenContinued) {
@@ -531,6 +545,30 @@ TEST_P(BashJobControlTest, ABackgroundCommandOfASubshellLeavesTheShellsMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BashJobControlTest, testing::Values(kShells[1]), row_name);
+
+class DashJobControlTest : public JobControlTest {};
+
+// SIGSTOP cannot be caught, and leaves the terminal raw, which dash keeps.
+// Ended then from the background, by SIGTERM and SIGCONT, the program gives
+// the mode back at once, and is never stopped again on the way (by SIGTTOU,
+// as a change of the mode from the background would be).
+TEST_P(DashJobControlTest, StoppedBySigstopThenEndedFromTheBackgroundGivesTheModeBack) {
+  start_program("");
+  ASSERT_TRUE(wait_for_raw_mode(run_));
+  run_.output.clear();
+  program_ = tcgetpgrp(run_.master);
+  ASSERT_GT(program_, 0);
+  kill(-program_, SIGSTOP);
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_shell_after("Stopped"));
+  const std::string pid = std::to_string(program_);
+  // The terminal, raw, does not echo the line end that the shell's answer
+  // is looked for after: the command writes one first.
+  ASSERT_TRUE(says("echo; kill -TERM " + pid + "; kill -CONT " + pid));
+  EXPECT_TRUE(process_ends(program_));
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DashJobControlTest, testing::Values(kShells[0]), row_name);
 
 // ---- the pause that a key's sequence may take -----------------------------
 
