@@ -69,12 +69,28 @@ INSTANTIATE_TEST_SUITE_P(
 // --help and --version answer on standard output and end at once: the
 // values given are not read.
 TEST(CommandLineTest, HelpSaysHowToUseTheProgram) {
+  const std::string help_text =
+      "Uso: somma-frazioni [--help | --version]\n"
+      "\n"
+      "Chiede tre frazioni, cioe' sei numeri interi sull'input standard (numeratore e\n"
+      "denominatore di ciascuna), riduce ai minimi termini ogni frazione i cui valori\n"
+      "sono entrambi almeno 2, mostra il m.c.m. dei denominatori ridotti e la somma\n"
+      "scritta su quel denominatore comune, senza ridurla. Poi attende un tasto al\n"
+      "terminale ed esce con il codice del tasto.\n"
+      "I numeri si possono scrivere al terminale o dare da un file o da una pipe:\n"
+      "\n"
+      "  printf '1 2 1 3 1 6\\n' | somma-frazioni\n"
+      "\n"
+      "  -h, --help     mostra questo aiuto ed esce\n"
+      "      --version  mostra la versione ed esce\n"
+      "\n"
+      "Un input rifiutato e' spiegato in una riga sull'errore standard, e lo stato di\n"
+      "uscita e' 1. La guida completa e' la pagina di manuale somma-frazioni(1) (su\n"
+      "Windows, LEGGIMI.txt).\n";
   for (const char* help : {"--help", "-h"}) {
     const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", {}, {help});
     EXPECT_EQ(run.exit_status, 0) << help;
-    EXPECT_EQ(run.standard_output.rfind(as_written("Uso: somma-frazioni [--help | --version]\n"), 0), 0u)
-        << help << ": " << run.standard_output;
-    EXPECT_EQ(run.standard_output.find(kPrompt), std::string::npos) << help;
+    EXPECT_EQ(run.standard_output, as_written(help_text)) << help;
     EXPECT_EQ(run.standard_error, "") << help;
   }
 }

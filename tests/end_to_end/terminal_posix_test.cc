@@ -505,6 +505,16 @@ TEST_P(JobControlTest, StartedInTheBackgroundWaitsForTheForeground) {
   EXPECT_EQ(says("stty -g"), *changed);
 }
 
+// In the background with SIGTTOU ignored, nothing can bring the program to
+// the foreground (asking for the terminal no longer stops it): it answers -1
+// at once, and the shell keeps the terminal and its mode.
+TEST_P(JobControlTest, StartedInTheBackgroundWithSigttouIgnoredAnswersMinusOne) {
+  EXPECT_EQ(says("( trap '' TTOU; exec " + program_command_line() + " < '" + input_.path() +
+                 "' > /dev/null ) & wait $!; echo $?"),
+            "255");
+  EXPECT_EQ(says("stty -g"), mode_at_start_);
+}
+
 // Last in a pipeline the program is not its process group's leader: the
 // foreground is its group's, not its own process's.
 TEST_P(JobControlTest, LastInAPipeline) {
@@ -586,14 +596,19 @@ TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
 
 // ---- failures of reading and writing -------------------------------------------
 
+// The dialogue's texts, the help and the version alike.
 TEST(WithoutTerminalTest, AFailedWriteIsReported) {
-  for (const bool closed : {false, true}) {
-    Redirections redirections;
-    redirections.stdout_path = "/dev/full";
-    redirections.close_stdout = closed;
-    const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", redirections);
-    EXPECT_EQ(run.exit_status, 1) << (closed ? "closed" : "full");
-    EXPECT_EQ(run.standard_error, "Errore: scrittura sull'output standard non riuscita.\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+    for (const bool closed : {false, true}) {
+      const std::string what = (arguments.empty() ? "the dialogue" : arguments[0]) + (closed ? ", closed" : ", full");
+      Redirections redirections;
+      redirections.stdout_path = "/dev/full";
+      redirections.close_stdout = closed;
+      const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", redirections, arguments);
+      EXPECT_EQ(run.exit_status, 1) << what;
+      EXPECT_EQ(run.standard_error, "Errore: scrittura sull'output standard non riuscita.\n") << what;
+    }
   }
 }
 
