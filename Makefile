@@ -31,6 +31,8 @@
 ##   make stress-web          those tests three times, on two busy processors
 ##   make test-screen-reader  the page read by Orca, in Firefox and Chromium
 ##                            (needs orca openbox xdotool dbus-daemon too)
+##   make bench-web           the page's size, its prompt and a new run timed
+##                            against a bare terminal page, LOADS=9
 ##   make cross TARGET=arm64  the suite for another Debian architecture, run
 ##                            under qemu: arm64 i386 s390x armhf riscv64
 ##                            (needs qemu-user-static googletest g++-<triplet>)
@@ -80,7 +82,7 @@ $(call require,test -f /usr/src/googletest/CMakeLists.txt,GoogleTest's sources,g
 endef
 
 .PHONY: all help configure build run test test-clang stress bench fuzz install uninstall package cross \
-  windows test-windows stress-windows web test-web test-screen-reader stress-web clean
+  windows test-windows stress-windows web test-web test-screen-reader stress-web bench-web clean
 
 all: build
 
@@ -239,6 +241,12 @@ test-web: web
 	$(call require,$(call has_command,xclip) && $(call has_command,pdftoppm),xclip and poppler,xclip poppler-utils)
 	cd web && node --test line_discipline_test.mjs
 	$(PAGE_TESTS)
+
+# The page's benchmark: its size, its prompt against a bare terminal's and a
+# new run against an answer, in Chromium at four times slower; no test.
+bench-web: web
+	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
+	cd web && node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),9)
 
 # The page read by Orca, in Firefox ESR and in Chromium, each in an X server
 # and a D-Bus session of its own; Orca allows one of a user at a time.

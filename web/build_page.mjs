@@ -1,11 +1,14 @@
 // Puts the page together as one file that needs nothing else, opened from
-// disk or from any web server: the terminal emulator, its style and its
-// addon that fits it to its box, the program (with its WebAssembly inside),
-// the line discipline and the page's own script, inline.
+// disk or from any web server: the terminal emulator's style, the line
+// discipline and the page's own script inline, and the rest packed, each
+// part compressed (gzip) and written in base64, for the page to unpack:
+// the terminal emulator, its addon that fits it to its box, the program's
+// script and its WebAssembly.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {gzipSync} from 'node:zlib';
 
 const [programJs, output] = process.argv.slice(2);
 if (!programJs || !output) {
@@ -18,12 +21,19 @@ const xterm = join(here, 'node_modules', '@xterm', 'xterm');
 const fit = join(here, 'node_modules', '@xterm', 'addon-fit');
 // Inside a script element, only "</script" would end it early.
 const asScript = (code) => code.replace(/<\/script/gi, '<\\/script');
+const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=.*$/, '');
+const packed = (bytes) => gzipSync(bytes, {level: 9}).toString('base64');
 
 const parts = {
   '/*XTERM_CSS*/': read(join(xterm, 'css', 'xterm.css')),
-  '/*XTERM_JS*/': asScript(read(join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
-  '/*FIT_JS*/': asScript(read(join(fit, 'lib', 'addon-fit.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
-  '/*PROGRAM_JS*/': asScript(read(programJs)),
+  '/*PACKED*/': JSON.stringify({
+    scripts: [
+      withoutSourceMap(read(join(xterm, 'lib', 'xterm.js'))),
+      withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js'))),
+      read(programJs),
+    ].map((code) => packed(Buffer.from(code))),
+    program: packed(readFileSync(programJs.replace(/\.js$/, '.wasm'))),
+  }),
   '/*LINE_DISCIPLINE_JS*/': asScript(read(join(here, 'line_discipline.js'))),
   '/*TERMINAL_JS*/': asScript(read(join(here, 'terminal.js'))),
 };

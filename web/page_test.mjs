@@ -84,7 +84,8 @@ const unwrapped = (text) => text.replace(/\s/g, '');
 async function untilTheScreen(holds, argument, what) {
   try {
     await page.waitForFunction(
-        `(${holds})(document.querySelector('.xterm-rows').innerText, ${JSON.stringify(argument)})`,
+        // The page builds its terminal once it has unpacked it: until then, no rows.
+        `(${holds})(document.querySelector('.xterm-rows')?.innerText ?? '', ${JSON.stringify(argument)})`,
         {timeout: patience});
   } catch (error) {
     assert.fail(`${what} never came; the screen shows:\n${await screen()}`);
@@ -875,19 +876,50 @@ test('the cursor is seen in forced colours', {skip: !inChromium && 'emulated thr
   await exitStatus();
 });
 
-test('without WebAssembly the page says so, in Italian', async () => {
-  const bare = await openPage({
-    before: (tab) => tab.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; }),
-  });
+test('the program is compiled once for the page, and each run is a new instance of it', async () => {
+  const counted = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => {
+    window.compiled = 0;
+    window.instantiated = 0;
+    const {compile, instantiate} = WebAssembly;
+    WebAssembly.compile = (...given) => { ++window.compiled; return compile(...given); };
+    WebAssembly.instantiate = (...given) => { ++window.instantiated; return instantiate(...given); };
+  })});
   try {
-    await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
-    const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
-    assert.match(problem, /non esegue WebAssembly.*un altro browser.*Windows o per Linux/s);
+    for (let run = 0; run < 2; ++run) {
+      await counted.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+      await counted.keyboard.type('1 2 1 3 1 6\n');
+      await counted.waitForFunction(() => document.body.dataset.mode === 'key', {timeout: patience});
+      await counted.keyboard.press('KeyA');
+      await counted.waitForFunction(() => document.body.dataset.mode === 'ended', {timeout: patience});
+      await counted.click('#again');
+    }
+    await counted.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+    const counts = await counted.evaluate(() => [window.compiled, window.instantiated]);
+    assert.equal(counts[0], 1, 'compiled');
+    assert.ok(counts[1] >= 3, `instantiated ${counts[1]} times for three runs`);
   } finally {
-    await bare.close();
+    await counted.close();
     await page.bringToFront();
   }
 });
+
+// Each browser that lacks what the page needs: the Italian message says
+// what to do.
+for (const missing of ['WebAssembly', 'DecompressionStream']) {
+  test(`without ${missing} the page says so, in Italian`, async () => {
+    const bare = await openPage({
+      before: (tab) => tab.evaluateOnNewDocument((name) => { delete globalThis[name]; }, missing),
+    });
+    try {
+      await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
+      const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
+      assert.match(problem, /non esegue WebAssembly o non sa decomprimere.*un altro browser.*Windows o per Linux/s);
+    } finally {
+      await bare.close();
+      await page.bringToFront();
+    }
+  });
+}
 
 test('the page needs nothing but itself', {skip: !inChromium && 'the requests of a file are seen through the DevTools protocol'}, () => {
   assert.ok(requests.length > 0);

@@ -13,8 +13,8 @@ const GUIDANCE = {
 const endedGuidance = (status) =>
   `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
 const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
-const CANNOT_RUN = 'Questo browser non può avviare il programma: non esegue WebAssembly, o il ' +
-    'programma non si è caricato. Prova con un altro browser aggiornato (Firefox, Chrome, Edge, Safari), ' +
+const CANNOT_RUN = 'Questo browser non può avviare il programma: non esegue WebAssembly o non sa ' +
+    'decomprimere i dati della pagina, o il programma non si è caricato. Prova con un altro browser aggiornato (Firefox, Chrome, Edge, Safari), ' +
     'oppure usa somma-frazioni per Windows o per Linux.';
 // A full reset of the terminal, after whatever of the last run it still has
 // to show, then bracketed paste (pastes come marked).
@@ -175,17 +175,18 @@ function pressableFromTheKeyboard(button) {
 
 // ---- a run's life ----
 
-function startPage() {
+// Starts runs of the program, one after another, each a new instance of
+// the compiled `program`.
+function startPage(program) {
   const box = document.getElementById('terminal');
   const again = document.getElementById('again');
   const guide = document.getElementById('guide');
   const log = document.getElementById('spoken');
   const announce = announcer(log);
+  let session = null;
+  // The first run's instance is made while the terminal is set up.
+  let next = prepare();
 
-  if (typeof WebAssembly !== 'object' || typeof createSommaFrazioni !== 'function') {
-    cannotRun();
-    return;
-  }
   const term = new Terminal({convertEol: false, rows: MOST_ROWS, cols: 80, fontSize: 15, fontFamily: FONT,
                              allowProposedApi: true});
   term.unicode.register(unicodeWidths);
@@ -195,7 +196,6 @@ function startPage() {
   term.open(box);
   term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
 
-  let session = null;
   const currentSession = () => session;
   const fitting = fitter(term, fit, box, again);
   const refit = () => {
@@ -214,19 +214,16 @@ function startPage() {
     guide.textContent = GUIDANCE[mode];
   };
 
-  function run() {
-    again.disabled = true;
-    log.replaceChildren();
-    document.body.dataset.status = '';
-    setMode('line');
-    term.write(NEW_SCREEN);
+  // A run made ready ahead of its start: its session and a new instance of
+  // the program for it, so that Ricomincia has only to start it.
+  function prepare() {
     const thisSession = new Session({
-      columns: term.cols,
       show: (text) => { if (session === thisSession) term.write(text); },
       edited: (line) => { if (session === thisSession) term.textarea.value = line; },
-      changed: setMode,
+      changed: (mode) => setMode(mode),
       said: (lines, mode) => announce([...lines.map(forListening), GUIDANCE[mode]]),
       ended: (status, lines) => {
+        next = prepare();
         const shown = status & 0xff;
         // The next run can start once the end line is on the screen, never
         // before: what this run still has to show is shown, then cleared.
@@ -243,14 +240,30 @@ function startPage() {
         });
       },
     });
-    session = thisSession;
-    createSommaFrazioni({
+    const instance = createSommaFrazioni({
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(program, imports).then((made) => receive(made, program), cannotRun);
+        return {};
+      },
       terminal: thisSession,
       preRun: [(module) => {
         const out = (byte) => { if (byte !== null) thisSession.write(byte); };
         module.FS.init(() => null, out, out);
       }],
-    }).then((program) => program.ccall('main', 'number', [], [], {async: true}))
+    });
+    return {thisSession, instance};
+  }
+
+  function run() {
+    const {thisSession, instance} = next;
+    again.disabled = true;
+    log.replaceChildren();
+    document.body.dataset.status = '';
+    setMode('line');
+    term.write(NEW_SCREEN);
+    thisSession.columns = term.cols;
+    session = thisSession;
+    instance.then((made) => made.ccall('main', 'number', [], [], {async: true}))
       .then((status) => thisSession.finish(status), cannotRun);
     // The key that ended the last run went up on "Ricomincia": xterm.js,
     // which never saw it go up, would take text inserted without key events
@@ -273,4 +286,45 @@ function cannotRun() {
   document.body.dataset.mode = 'cannot-run';
 }
 
-window.addEventListener('load', startPage);
+// ---- the page's parts ----
+
+// A part of the page as build_page.mjs packed it (gzip, in base64): its bytes.
+async function unpacked(base64) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(stream).arrayBuffer();
+}
+
+// Runs the packed scripts in their order (the terminal emulator, its addon,
+// the program's script), compiles the program once, and starts the page;
+// without what that needs, says so. The program compiles off the page's
+// thread while the scripts run.
+async function loadPage() {
+  if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function') {
+    cannotRun();
+    return;
+  }
+  let program;
+  try {
+    const compiled = unpacked(PACKED.program).then((bytes) => WebAssembly.compile(bytes));
+    const scripts = await Promise.all(PACKED.scripts.map(unpacked));
+    for (const script of scripts) {
+      const element = document.createElement('script');
+      element.textContent = new TextDecoder().decode(script);
+      document.head.append(element);
+    }
+    program = await compiled;
+  } catch (error) {
+    cannotRun();
+    return;
+  }
+  if (typeof createSommaFrazioni !== 'function') {
+    cannotRun();
+    return;
+  }
+  startPage(program);
+}
+
+loadPage();

@@ -71,8 +71,9 @@ async function until(holds, argument, what) {
   }
 }
 
-const screenText = () => run("return document.querySelector('.xterm-rows').innerText");
-const shows = (text) => until((t) => document.querySelector('.xterm-rows').innerText.includes(t), text, text);
+// The screen's rows; none until the page has unpacked its terminal.
+const screenText = () => run("return document.querySelector('.xterm-rows')?.innerText ?? ''");
+const shows = (text) => until((t) => (document.querySelector('.xterm-rows')?.innerText ?? '').includes(t), text, text);
 const inMode = (mode) => until((m) => document.body.dataset.mode === m, mode, `the mode ${mode}`);
 
 async function exitStatus() {
@@ -101,7 +102,7 @@ async function click(selector) {
 const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
 
 async function newRun() {
-  await until((p) => document.querySelector('.xterm-rows').innerText.replace(/\s/g, '') === p,
+  await until((p) => (document.querySelector('.xterm-rows')?.innerText ?? '').replace(/\s/g, '') === p,
               prompt.replace(/\s/g, ''), 'the prompt alone');
   await inMode('line');
 }
