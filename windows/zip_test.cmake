@@ -21,6 +21,11 @@ foreach(text LEGGIMI.txt LICENSE.txt)
   if(bytes MATCHES "(^| )(0d|0a) ")
     message(FATAL_ERROR "${text} has a line end that is not CR LF")
   endif()
+  # No other control byte: no overstrike of a manual page's bold (a
+  # backspace), no escape sequence of its colours.
+  if(bytes MATCHES "(^| )([01][0-9a-f]|7f) ")
+    message(FATAL_ERROR "${text} has the control byte ${CMAKE_MATCH_2}")
+  endif()
   if(NOT bytes MATCHES "^ef bb bf ")
     message(FATAL_ERROR "${text} does not say that it is UTF-8")
   endif()
@@ -40,9 +45,12 @@ foreach(pattern "SOMMA-FRAZIONI\\(1\\)" "\n\n\n" "^\n|\n\n$" "[^ \n]  +[^ \n]")
     message(FATAL_ERROR "The guide is no plain text: it has '${CMAKE_MATCH_0}' (${pattern})")
   endif()
 endforeach()
+# What it says, read across its line ends.
+string(REGEX REPLACE "[ \r\n]+" " " flowing "${guide}")
 foreach(expected "somma-frazioni.exe" "Premi un tasto per chiudere la finestra." "%ERRORLEVEL%"
-    "Ctrl+Interr" "Maiusc+Tab" "C:\\> echo 1 2 1 3 1 6 | somma-frazioni" ".\\somma-frazioni")
-  string(FIND "${guide}" "${expected}" at)
+    "Ctrl+Interr" "Maiusc+Tab" "C:\\> echo 1 2 1 3 1 6 | somma-frazioni" ".\\somma-frazioni"
+    "Ctrl+Z seguito da Invio")
+  string(FIND "${flowing}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "The guide does not say: ${expected}")
   endif()

@@ -53,6 +53,10 @@ TEST(ExecutableTest, NamesItsVersionInItalian) {
                 std::to_string(LOWORD(fixed->dwProductVersionMS)) + "." +
                 std::to_string(HIWORD(fixed->dwProductVersionLS)),
             SOMMA_VERSION);
+  EXPECT_EQ(std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                std::to_string(HIWORD(fixed->dwFileVersionLS)),
+            SOMMA_VERSION);
 }
 
 // The program's file mapped as an image, for its resources and its headers.

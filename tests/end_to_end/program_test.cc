@@ -43,6 +43,15 @@ TEST_P(RefusalTest, WritesOneLineAndComputesNothing) {
   EXPECT_EQ(run.standard_error, as_written("Errore: " + GetParam().message + "\n"));
 }
 
+#ifdef _WIN32
+// In the C runtime's text mode a byte 0x1A (Ctrl+Z) ends the input there.
+const RefusalCase kCtrlZInTheInput{"CtrlZEndsTheInput", "1 2 1 3 1\x1a" "6\n",
+                                   "l'input e' finito prima del denominatore della terza frazione."};
+#else
+const RefusalCase kCtrlZInTheInput{"CtrlZIsNoNumber", "1 2 1 3 1 \x1a" "6\n",
+                                   "il denominatore della terza frazione non e' un numero intero."};
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusalTest,
     testing::Values(
@@ -57,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "-2147483648 a 2147483647."},
         RefusalCase{"ZeroDenominator", "1 2 1 0 1 6\n",
                     "il denominatore della seconda frazione e' zero."},
+        kCtrlZInTheInput,
         RefusalCase{"CommonDenominatorTooLarge", "1 65536 1 65535 1 1\n",
                     "il m.c.m. dei denominatori ridotti e' maggiore di 2147483647."},
         RefusalCase{"NumeratorTooLarge", "2147483647 1 1 1 0 1\n",
