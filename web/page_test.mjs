@@ -13,6 +13,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
+import {fontCellWidths} from './probes.mjs';
 
 const pagePath = process.env.SOMMA_PAGE;
 const browserName = process.env.SOMMA_BROWSER || 'chromium';
@@ -831,24 +832,13 @@ test('printed, the dialogue is dark on white and the controls are left out',
 });
 
 test('a monospace font named for each system, drawn with even cells; an icon inside the page', async () => {
-  const seen = await page.evaluate(() => {
-    const rows = document.querySelector('.xterm-rows');
-    const probe = document.createElement('span');
-    probe.style.fontFamily = getComputedStyle(rows).fontFamily;
-    probe.style.fontSize = getComputedStyle(rows).fontSize;
-    probe.style.position = 'absolute';
-    document.body.append(probe);
-    const width = (text) => {
-      probe.textContent = text;
-      return probe.getBoundingClientRect().width;
-    };
-    const widths = {narrow: width('iiiiiiiiii'), wide: width('WWWWWWWWWW')};
-    probe.remove();
-    return {family: getComputedStyle(rows).fontFamily, ...widths,
-            icon: document.querySelector('link[rel="icon"]').href};
-  });
+  const widths = await page.evaluate(fontCellWidths);
+  assert.ok(Math.max(...widths) - Math.min(...widths) < 0.5, `i, W and f take ${widths.join(', ')} px`);
+  const seen = await page.evaluate(() => ({
+    family: getComputedStyle(document.querySelector('.xterm-rows')).fontFamily,
+    icon: document.querySelector('link[rel="icon"]').href,
+  }));
   assert.match(seen.family, /^"DejaVu Sans Mono", Menlo, Consolas,.*monospace$/);
-  assert.ok(Math.abs(seen.narrow - seen.wide) < 0.5, `i and W take ${seen.narrow} and ${seen.wide} px`);
   assert.match(seen.icon, /^data:image\/svg\+xml,/);
 });
 

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import {createServer} from 'node:net';
 import {pathToFileURL} from 'node:url';
+import {fontCellWidths} from './probes.mjs';
 
 const pagePath = process.env.SOMMA_PAGE;
 const miniBrowser = process.env.SOMMA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -227,17 +228,7 @@ test('Tab leaves the terminal while the values are typed and once the run has en
 });
 
 test('the terminal\'s font draws every character in an even cell', async () => {
-  const widths = await run(`
-    const rows = document.querySelector('.xterm-rows');
-    const probe = document.createElement('span');
-    probe.style.fontFamily = getComputedStyle(rows).fontFamily;
-    probe.style.fontSize = getComputedStyle(rows).fontSize;
-    probe.style.position = 'absolute';
-    document.body.append(probe);
-    const width = (text) => { probe.textContent = text; return probe.getBoundingClientRect().width; };
-    const widths = [width('iiiiiiiiii'), width('WWWWWWWWWW'), width('ffffffffff')];
-    probe.remove();
-    return widths;`);
+  const widths = await run(`return (${fontCellWidths})();`);
   assert.ok(Math.max(...widths) - Math.min(...widths) < 0.5, `i, W and f take ${widths.join(', ')} px`);
   assert.doesNotMatch(await screenText(), /f razioni/);
 });
