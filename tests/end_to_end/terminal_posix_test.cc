@@ -394,6 +394,16 @@ class JobControlTest : public TerminalTest, public testing::WithParamInterface<S
     ASSERT_NO_FATAL_FAILURE(wait_for_the_shell_after("Stopped"));
   }
 
+  // Changes the terminal's mode in the shell while the program is stopped or
+  // in the background; the new mode, as stty -g shows it, in `changed`.
+  void change_the_mode(std::string& changed) {
+    ASSERT_TRUE(says("stty -echoe"));
+    const std::optional<std::string> now = says("stty -g");
+    ASSERT_TRUE(now);
+    ASSERT_NE(*now, mode_at_start_);
+    changed = *now;
+  }
+
   // Brings the program back and waits for it to take the terminal again.
   void bring_back() {
     type(run_, "fg\n");
@@ -454,12 +464,10 @@ TEST_P(JobControlTest, StoppedTwiceInTheSameWait) {
 TEST_P(JobControlTest, AModeChangedWhileStoppedIsTheOneGivenBack) {
   start_program("");
   ASSERT_NO_FATAL_FAILURE(stop_the_program());
-  ASSERT_TRUE(says("stty -echoe"));
-  const std::optional<std::string> changed = says("stty -g");
-  ASSERT_TRUE(changed);
-  ASSERT_NE(*changed, mode_at_start_);
+  std::string changed;
+  ASSERT_NO_FATAL_FAILURE(change_the_mode(changed));
   ASSERT_NO_FATAL_FAILURE(continue_and_press("\x1a", 26));  // Ctrl+Z, a key like any other
-  EXPECT_EQ(says("stty -g"), *changed);
+  EXPECT_EQ(says("stty -g"), changed);
 }
 
 // Ended while stopped, after the mode was changed in the shell, it leaves
@@ -467,13 +475,11 @@ TEST_P(JobControlTest, AModeChangedWhileStoppedIsTheOneGivenBack) {
 TEST_P(JobControlTest, KilledWhileStoppedLeavesAModeChangedMeanwhile) {
   start_program("");
   ASSERT_NO_FATAL_FAILURE(stop_the_program());
-  ASSERT_TRUE(says("stty -echoe"));
-  const std::optional<std::string> changed = says("stty -g");
-  ASSERT_TRUE(changed);
-  ASSERT_NE(*changed, mode_at_start_);
+  std::string changed;
+  ASSERT_NO_FATAL_FAILURE(change_the_mode(changed));
   ASSERT_TRUE(says("kill -TERM " + std::to_string(program_) + "; bg"));
   EXPECT_TRUE(process_ends(program_));
-  EXPECT_EQ(says("stty -g"), *changed);
+  EXPECT_EQ(says("stty -g"), changed);
 }
 
 // Killed while stopped and then continued in the background, it ends at
@@ -497,12 +503,10 @@ TEST_P(JobControlTest, StartedInTheBackgroundWaitsForTheForeground) {
     if (jobs->find("Stopped") != std::string::npos) break;
     ASSERT_LT(std::chrono::steady_clock::now(), patience) << "never stopped in the background";
   }
-  ASSERT_TRUE(says("stty -echoe"));
-  const std::optional<std::string> changed = says("stty -g");
-  ASSERT_TRUE(changed);
-  ASSERT_NE(*changed, mode_at_start_);
+  std::string changed;
+  ASSERT_NO_FATAL_FAILURE(change_the_mode(changed));
   ASSERT_NO_FATAL_FAILURE(continue_and_press("q", 'q'));
-  EXPECT_EQ(says("stty -g"), *changed);
+  EXPECT_EQ(says("stty -g"), changed);
 }
 
 // In the background with SIGTTOU ignored, nothing can bring the program to
