@@ -16,9 +16,11 @@ const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
 const CANNOT_RUN = 'Questo browser non può avviare il programma: non esegue WebAssembly o non sa ' +
     'decomprimere i dati della pagina, o il programma non si è caricato. Prova con un altro browser aggiornato (Firefox, Chrome, Edge, Safari), ' +
     'oppure usa somma-frazioni per Windows o per Linux.';
-// A full reset of the terminal, after whatever of the last run it still has
-// to show, then bracketed paste (pastes come marked).
-const NEW_SCREEN = '\x1bc\x1b[?2004h';
+// Bracketed paste (pastes come marked), and before each run but the first a
+// full reset of the terminal, after whatever of the last run it still has to
+// show.
+const BRACKETED_PASTE = '\x1b[?2004h';
+const RESET = '\x1bc';
 const MOST_ROWS = 16;
 const FEWEST_ROWS = 6;
 const LOG_ITEMS = 100;
@@ -202,9 +204,12 @@ function startPage(program) {
     const size = fitting();
     if (size) resizeTerminal(term, session, size);
   };
+  // The first size is taken before anything is written, at once; later
+  // ones show the cursor's row again (resizeTerminal).
+  const first = fitting();
+  if (first) term.resize(first.cols, first.rows);
   new ResizeObserver(refit).observe(box);
   window.addEventListener('resize', refit);
-  refit();
   term.onData((data) => session.type(data));
   captureInputMethods(term, box, currentSession);
   keepFocus(term, currentSession);
@@ -254,13 +259,15 @@ function startPage(program) {
     return {thisSession, instance};
   }
 
+  let started = false;  // whether a run has started on this terminal
   function run() {
     const {thisSession, instance} = next;
     again.disabled = true;
     log.replaceChildren();
     document.body.dataset.status = '';
     setMode('line');
-    term.write(NEW_SCREEN);
+    term.write(started ? RESET + BRACKETED_PASTE : BRACKETED_PASTE);
+    started = true;
     thisSession.columns = term.cols;
     session = thisSession;
     instance.then((made) => made.ccall('main', 'number', [], [], {async: true}))
