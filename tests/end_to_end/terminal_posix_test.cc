@@ -586,15 +586,51 @@ INSTANTIATE_TEST_SUITE_P(Table, DashJobControlTest, testing::Values(kShells[0]),
 
 // ---- the pause that a key's sequence may take -----------------------------
 
+// How the program waits in the system call it is blocked in, as Linux shows
+// it (/proc/PID/syscall: the call's number, then its arguments): for the
+// key wait's ppoll, its third argument is the timeout, none (0x0) when the
+// wait has no limit. Empty while the program is not blocked in a call.
+std::optional<bool> waits_without_limit(pid_t pid) {
+  std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, descriptors, count, timeout;
+  if (!(calls >> number >> descriptors >> count >> timeout) || number == "running" || number == "-1") {
+    return std::nullopt;
+  }
+  return timeout == "0x0";
+}
+
+// Waits until the program, having read everything typed, waits for the next
+// byte without a limit (`without_limit`) or within the pause of a key.
+bool waits_for_the_next_byte(const TerminalRun& run, bool without_limit) {
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < patience) {
+    if (unread_input(run) == 0 && waits_without_limit(run.pid) == without_limit) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
 // A terminal on a slow link may deliver a key's bytes in pieces: a piece that
 // comes while the program waits for the rest still makes one key.
 TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
   ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
   type(run_, "\x1b[1;");
-  while (unread_input(run_) != 0) std::this_thread::yield();  // the program has the first piece
+  ASSERT_TRUE(waits_for_the_next_byte(run_, false));  // within the pause
   type(run_, "5C");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 0));
   EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_TRUE(mode_given_back());
+}
+
+// Once the pause has run out, the first piece was no key, and is dropped:
+// the second is keys of its own, '5' the first of them.
+TEST_F(TerminalTest, APieceThatComesAfterThePauseStartsTheNextKey) {
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  type(run_, "\x1b[1;");
+  ASSERT_TRUE(waits_for_the_next_byte(run_, true));  // the pause has run out
+  type(run_, "5C");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), '5'));
+  EXPECT_EQ(unread_input(run_), 1u);  // the C, left for whoever reads next
   EXPECT_TRUE(mode_given_back());
 }
 
