@@ -160,14 +160,15 @@ uninstall:
 	@rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/doc/somma-frazioni" 2>/dev/null || true
 
 # Built the Debian way, from a copy of the tree, so that nothing of the
-# package build lands in the tree itself or beside it. The copy's files are
-# as new as the copy (tar -m), so that the package build clamps every time
-# to the changelog's date, however old the tree's own files are.
+# package build lands in the tree itself or beside it. Every file of the copy
+# is dated the changelog's date, which the package build gives its files,
+# whatever the age of the tree's own files and whenever it is built.
 package:
 	$(call require,$(call has_command,dpkg-buildpackage),dpkg-buildpackage,dpkg-dev debhelper)
 	$(call require,$(call has_command,dh),debhelper,debhelper)
 	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/source
-	tar -c --exclude=./build --exclude=./.git --exclude=./web/node_modules . | tar -x -m -C $(PACKAGE_DIR)/source
+	tar -c --exclude=./build --exclude=./.git --exclude=./web/node_modules . | tar -x -C $(PACKAGE_DIR)/source
+	find $(PACKAGE_DIR)/source -exec touch -h -d "@$$(dpkg-parsechangelog -S Timestamp)" {} +
 	cd $(PACKAGE_DIR)/source && dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls $(PACKAGE_DIR)/*.deb
 
