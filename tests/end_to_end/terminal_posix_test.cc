@@ -608,12 +608,25 @@ std::optional<bool> waits_without_limit(pid_t pid) {
   return timeout == "0x0";
 }
 
-// Waits until the program, having read everything typed, waits for the next
-// byte without a limit (`without_limit`) or within the pause of a key.
-bool waits_for_the_next_byte(const TerminalRun& run, bool without_limit) {
+// The bytes that the process has read so far, from anything (Linux's
+// /proc/PID/io, rchar).
+long bytes_read(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long count = -1;
+  while (io >> field >> count) {
+    if (field == "rchar:") return count;
+  }
+  return -1;
+}
+
+// Waits until the program has read `count` bytes more than `before`, and
+// then waits for the next byte without a limit (`without_limit`) or within
+// the pause of a key.
+bool waits_for_the_next_byte(const TerminalRun& run, long before, long count, bool without_limit) {
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < patience) {
-    if (unread_input(run) == 0 && waits_without_limit(run.pid) == without_limit) return true;
+    if (bytes_read(run.pid) >= before + count && waits_without_limit(run.pid) == without_limit) return true;
     std::this_thread::yield();
   }
   return false;
@@ -623,8 +636,9 @@ bool waits_for_the_next_byte(const TerminalRun& run, bool without_limit) {
 // comes while the program waits for the rest still makes one key.
 TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
   ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  const long before = bytes_read(run_.pid);
   type(run_, "\x1b[1;");
-  ASSERT_TRUE(waits_for_the_next_byte(run_, false));  // within the pause
+  ASSERT_TRUE(waits_for_the_next_byte(run_, before, 4, false));  // within the pause
   type(run_, "5C");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 0));
   EXPECT_EQ(unread_input(run_), 0u);
@@ -635,8 +649,9 @@ TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
 // the second is keys of its own, '5' the first of them.
 TEST_F(TerminalTest, APieceThatComesAfterThePauseStartsTheNextKey) {
   ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  const long before = bytes_read(run_.pid);
   type(run_, "\x1b[1;");
-  ASSERT_TRUE(waits_for_the_next_byte(run_, true));  // the pause has run out
+  ASSERT_TRUE(waits_for_the_next_byte(run_, before, 4, true));  // the pause has run out
   type(run_, "5C");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), '5'));
   EXPECT_EQ(unread_input(run_), 1u);  // the C, left for whoever reads next
