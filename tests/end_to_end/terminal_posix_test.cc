@@ -440,17 +440,10 @@ TEST_P(JobControlTest, StoppedDuringTheWaitGivesTheModeBackAndTakesItAgain) {
 
 // kill -TTIN and kill -TTOU stop the process as SIGTSTP does: under dash,
 // which leaves the mode as it finds it, a raw mode left would be the shell's.
-// (Under qemu's user emulation the program, continued after a SIGTTOU from
-// outside, was once seen in a loaded run not to take the terminal again; it
-// was not seen again, nor ever on the processor itself, and SIGTTOU is left
-// to the native runs.)
+// Sent the moment raw mode shows, the signal may come while the wait still
+// checks that its mode took: it is held until the wait waits for a byte.
 TEST_P(JobControlTest, StoppedByTtinOrTtouSentByHandGivesTheModeBack) {
-#ifdef SOMMA_UNDER_EMULATOR
-  const std::vector<int> signals = {SIGTTIN};
-#else
-  const std::vector<int> signals = {SIGTTIN, SIGTTOU};
-#endif
-  for (const int signal_number : signals) {
+  for (const int signal_number : {SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(strsignal(signal_number));
     start_program("");
     ASSERT_NO_FATAL_FAILURE(stop_the_program(signal_number));

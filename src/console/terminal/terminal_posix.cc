@@ -46,6 +46,7 @@ struct WaitState {
   termios raw{};                        // the wait's raw mode, made from mode_before
   volatile sig_atomic_t has_modes = 0;  // whether mode_before and raw hold
   volatile sig_atomic_t continued = 0;  // stopped and continued: take the terminal again
+  sigset_t mask_before{};               // the signal mask that the wait began with
   struct sigaction stop_action {};      // the stopping signals' handler, put back after each stop
 };
 
@@ -243,10 +244,24 @@ bool is_ignored(int signal_number) {
   return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
 }
 
+// Blocked when the wait began, or ignored.
 bool blocked_or_ignored(int signal_number) {
-  sigset_t mask;
-  return sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, signal_number) == 1 ||
-         is_ignored(signal_number);
+  return sigismember(&state.mask_before, signal_number) == 1 || is_ignored(signal_number);
+}
+
+// Asks for the terminal's foreground with SIGTTOU let through (the wait
+// keeps it blocked but while it waits for a byte): from the background, the
+// signal then stops the process until a shell brings it to the foreground.
+int ask_for_the_foreground() {
+  sigset_t sigttou, mask;
+  sigemptyset(&sigttou);
+  sigaddset(&sigttou, SIGTTOU);
+  sigprocmask(SIG_UNBLOCK, &sigttou, &mask);
+  const int result = calls.tcsetpgrp(state.fd, getpgrp());
+  const int saved_errno = errno;
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  errno = saved_errno;
+  return result;
 }
 
 // A command of an asynchronous list (`command &`) that a shell without job
@@ -268,7 +283,7 @@ bool wait_for_foreground() {
     if (foreground < 0) return false;
     if (foreground == getpgrp()) return true;
     if (blocked_or_ignored(SIGTTOU)) return false;
-    if (calls.tcsetpgrp(state.fd, getpgrp()) != 0 && errno != EINTR) return false;
+    if (ask_for_the_foreground() != 0 && errno != EINTR) return false;
   }
 }
 
@@ -299,9 +314,9 @@ bool take_terminal() {
 enum class Arrival { byte, nothing_in_time, stopped_and_continued, failure };
 
 // Reads one byte, waiting at most timeout_ms (-1: without limit). One byte at
-// a time, so that no byte after the key is taken from the terminal. SIGTSTP
-// and SIGCONT are let through only while it waits (`waiting_mask`), so that
-// a continuation is seen before the next wait begins.
+// a time, so that no byte after the key is taken from the terminal. The
+// stopping signals and SIGCONT are let through only while it waits
+// (`waiting_mask`), so that a continuation is seen before the next wait.
 Arrival read_byte(int timeout_ms, const sigset_t& waiting_mask, unsigned char& byte) {
   for (;;) {
     if (state.continued != 0) return Arrival::stopped_and_continued;
@@ -347,14 +362,15 @@ std::int32_t wait_for_key() {
   const int fd = calls.open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
 
-  // Stops and continuations are taken only while the wait waits for a byte;
-  // the handlers go in before the mode changes and come out after it is
-  // given back, so that no signal finds the terminal raw without a handler.
+  // Stops and continuations are taken only while the wait waits for a byte,
+  // never while it changes the mode (a stop then would find the mode half
+  // taken); the handlers go in before the mode changes and come out after it
+  // is given back, so that no signal finds the terminal raw without a handler.
   sigset_t stops, before;
   sigemptyset(&stops);
-  sigaddset(&stops, SIGTSTP);
-  sigaddset(&stops, SIGCONT);
+  for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&stops, signal_number);
   sigprocmask(SIG_BLOCK, &stops, &before);
+  state.mask_before = before;
   state.fd = fd;
   state.has_modes = 0;
   state.continued = 0;
