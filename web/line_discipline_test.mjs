@@ -18,7 +18,6 @@ function terminalWithSession(columns) {
   const term = new Terminal({cols: columns, rows: 24, allowProposedApi: true, scrollback: 1000});
   term.unicode.register(unicodeWidths);
   term.unicode.activeVersion = unicodeWidths.version;
-  term.write('\x1b[?45h');  // reverse wraparound, as the page has it
   const said = [];
   const session = new Session({
     show: (text) => term.write(text),
