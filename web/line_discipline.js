@@ -400,4 +400,4 @@ class Session {
   }
 }
 
-if (typeof module === 'object') module.exports = {Session, ByteQueue, cells, unicodeWidths, layout};
+if (typeof module === 'object') module.exports = {Session, cells, unicodeWidths};

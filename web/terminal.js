@@ -76,7 +76,7 @@ function fitter(term, fit, box, again) {
 // The terminal resized, with the cursor's row shown again at the new width
 // (xterm.js wraps every other row anew but cuts the cursor's).
 function resizeTerminal(term, session, {cols, rows}) {
-  const {before, after} = session ? session.resize(cols) : {before: '', after: ''};
+  const {before, after} = session.resize(cols);
   term.write(before, () => term.resize(cols, rows));
   term.write(after);
 }
