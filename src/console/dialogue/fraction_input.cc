@@ -17,24 +17,23 @@ struct ReadValue {
   InputError::Kind failure;           // why, when it failed
 };
 
-ReadValue read_integer(std::istream& input) {
-  constexpr auto eof = std::char_traits<char>::eof();
-  int c = input.peek();
+ReadValue read_integer(Input& input) {
+  int c = peek_byte(input);
   while (is_space(c)) {
-    input.get();
-    c = input.peek();
+    take_byte(input);
+    c = peek_byte(input);
   }
-  if (input.bad()) return {std::nullopt, InputError::Kind::read_failure};
-  if (c == eof) return {std::nullopt, InputError::Kind::end_of_input};
+  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure};
+  if (c == kEndOfInput) return {std::nullopt, InputError::Kind::end_of_input};
 
   const bool negative = c == '-';
   if (c == '+' || c == '-') {
-    input.get();
-    c = input.peek();
+    take_byte(input);
+    c = peek_byte(input);
   }
   if (!is_digit(c)) {
-    return {std::nullopt, input.bad() ? InputError::Kind::read_failure
-                                      : InputError::Kind::not_an_integer};
+    return {std::nullopt, c == kReadFailure ? InputError::Kind::read_failure
+                                            : InputError::Kind::not_an_integer};
   }
 
   // The magnitude is capped just above what -2147483648 needs, so that every
@@ -43,10 +42,10 @@ ReadValue read_integer(std::istream& input) {
   std::int64_t magnitude = 0;
   while (is_digit(c)) {
     magnitude = std::min(cap, magnitude * 10 + (c - '0'));
-    input.get();
-    c = input.peek();
+    take_byte(input);
+    c = peek_byte(input);
   }
-  if (input.bad()) return {std::nullopt, InputError::Kind::read_failure};
+  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure};
 
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value < std::numeric_limits<std::int32_t>::min() ||
@@ -58,7 +57,7 @@ ReadValue read_integer(std::istream& input) {
 
 }  // namespace
 
-FractionInput read_fractions(std::istream& input) {
+FractionInput read_fractions(Input& input) {
   std::array<std::int32_t, 6> values{};
   for (std::size_t index = 0; index < values.size(); ++index) {
     const ReadValue read = read_integer(input);

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <istream>
 #include <string>
 #include <variant>
 
 #include "arithmetic/fraction.h"
+#include "console/terminal/input.h"
 
 // Why the six values could not be read, and at which of them.
 struct InputError {
@@ -31,7 +31,7 @@ using FractionInput = std::variant<std::array<Fraction, 3>, InputError>;
 // There is no base prefix: 010 is ten, and 0x1A is 0 followed by the value
 // "x1A", which is not an integer. Stops at the first value that is missing,
 // malformed, out of range or a zero denominator.
-FractionInput read_fractions(std::istream& input);
+FractionInput read_fractions(Input& input);
 
 // One line of Italian, in plain ASCII, that tells the user what is wrong and
 // with which value; it starts with "Errore: " and has no line end.

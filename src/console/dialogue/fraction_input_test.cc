@@ -2,14 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/named_rows.h"
 
 namespace {
 
 using Kind = InputError::Kind;
+
+// An input that gives `pieces` one read each, then the end of the input or,
+// with `then_fails`, a failed read.
+Input input_of(std::vector<std::string> pieces, bool then_fails = false) {
+  return Input{[pieces, then_fails, read = std::size_t{0}](char* buffer, long capacity) mutable -> long {
+    if (read == pieces.size()) return then_fails ? -1 : 0;
+    const std::string& piece = pieces[read++];
+    const long count = std::min(capacity, static_cast<long>(piece.size()));
+    piece.copy(buffer, static_cast<std::size_t>(count));
+    return count;
+  }};
+}
 
 struct ReadCase {
   const char* name;
@@ -20,7 +33,7 @@ struct ReadCase {
 class ReadFractionsTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadFractionsTest, ReadsSixIntegers) {
-  std::istringstream input(GetParam().text);
+  Input input = input_of({GetParam().text});
   const FractionInput result = read_fractions(input);
   const auto* fractions = std::get_if<0>(&result);
   ASSERT_NE(fractions, nullptr);
@@ -53,7 +66,7 @@ struct ErrorCase {
 class ReadFractionsErrorTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ReadFractionsErrorTest, StopsAtTheFirstBadValue) {
-  std::istringstream input(GetParam().text);
+  Input input = input_of({GetParam().text});
   const FractionInput result = read_fractions(input);
   const auto* error = std::get_if<InputError>(&result);
   ASSERT_NE(error, nullptr);
@@ -84,9 +97,37 @@ INSTANTIATE_TEST_SUITE_P(
     row_name);
 
 TEST(ReadFractionsTest, LeavesTheCharacterThatEndsTheSixthNumber) {
-  std::istringstream input("1 2 1 3 1 6\nq");
+  Input input = input_of({"1 2 1 3 1 6\nq"});
   ASSERT_EQ(read_fractions(input).index(), 0u);
-  EXPECT_EQ(input.get(), '\n');
+  EXPECT_EQ(peek_byte(input), '\n');
+}
+
+// A number, a sign or the space between values can be cut between two reads,
+// as a typed line or a pipe's writes cut them.
+TEST(ReadFractionsTest, ReadsValuesCutBetweenReads) {
+  Input input = input_of({"-", "1", "2 ", " 1", "\n3 1 6", "7 8"});
+  const FractionInput result = read_fractions(input);
+  const auto* fractions = std::get_if<0>(&result);
+  ASSERT_NE(fractions, nullptr);
+  EXPECT_EQ((*fractions)[0].numerator, -12);
+  EXPECT_EQ((*fractions)[2].numerator, 67);
+}
+
+TEST(ReadFractionsErrorTest, TellsAFailedReadFromTheEnd) {
+  const struct {
+    std::vector<std::string> pieces;
+    int value_index;
+  } cases[] = {{{}, 0}, {{"1 2 1 "}, 3}, {{"1 2 1 -"}, 3}, {{"1 2 1 3 1 6"}, 5}};
+  for (const auto& c : cases) {
+    Input input = input_of(c.pieces, true);
+    const FractionInput result = read_fractions(input);
+    const auto* error = std::get_if<InputError>(&result);
+    ASSERT_NE(error, nullptr) << c.value_index;
+    EXPECT_EQ(error->kind, Kind::read_failure) << c.value_index;
+    EXPECT_EQ(error->value_index, c.value_index);
+    // And it stays failed.
+    EXPECT_EQ(peek_byte(input), kReadFailure);
+  }
 }
 
 TEST(DescribeInputErrorTest, NamesTheValueInItalian) {

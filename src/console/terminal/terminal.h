@@ -6,14 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+
+#include "console/terminal/input.h"
 
 // Standard input, from which the dialogue reads the values: typed at the
-// terminal (on the web page, into its terminal), or a file or a pipe. A
-// failed read leaves the stream bad(); the end of the input leaves it only
-// eof(). On Windows it is in the C runtime's text mode: CR LF reads as a line
-// end, and Ctrl+Z ends the input.
-std::istream& standard_input();
+// terminal (on the web page, into its terminal), or a file or a pipe. On
+// Windows it is in the C runtime's text mode: CR LF reads as a line end, and
+// Ctrl+Z ends the input.
+Input& standard_input();
 
 // Whether standard output is a terminal (a console window), where every
 // character should reach the screen as soon as it is written.

@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "console/keys/key_reader.h"
-#include "console/terminal/input_buffer.h"
+#include "console/terminal/input.h"
 #include "console/terminal/system_calls.h"
 
 TerminalSystemCalls terminal_system_calls = {

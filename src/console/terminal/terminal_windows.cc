@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "console/keys/key_event_decoder.h"
-#include "console/terminal/input_buffer.h"
+#include "console/terminal/input.h"
 #include "console/terminal/system_calls.h"
 
 TerminalSystemCalls terminal_system_calls = {SetConsoleCtrlHandler};
