@@ -328,23 +328,23 @@ class Session {
     return this.waitFor(timeoutMs < 0 ? 'key' : null, () => this.keyBytes.shift(), timeoutMs);
   }
 
-  // One byte that the program writes, to standard output or standard error.
-  write(byte) {
+  // Bytes that the program writes, to standard output or standard error.
+  write(bytes) {
     if (this.over) return;
-    const text = this.output.decode(new Uint8Array([byte]), {stream: true});
+    const text = this.output.decode(bytes, {stream: true});
     if (text === '') return;
-    if (text === '\n') {
-      this.show('\r\n');
-      this.row = [];
-      this.unsaid.push(this.outputLine);
-      this.outputLine = '';
-      return;
-    }
-    this.show(text);
-    this.outputLine += text;
-    for (const character of text) {
-      if (cells(character) > 0) this.row.push(character);
-    }
+    this.show(text.replace(/\n/g, '\r\n'));
+    text.split('\n').forEach((piece, i) => {
+      if (i > 0) {
+        this.row = [];
+        this.unsaid.push(this.outputLine);
+        this.outputLine = '';
+      }
+      this.outputLine += piece;
+      for (const character of piece) {
+        if (cells(character) > 0) this.row.push(character);
+      }
+    });
   }
 
   // The program's lines not yet told, the one being written too.

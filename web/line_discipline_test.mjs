@@ -103,7 +103,7 @@ for (const {name, columns = 80, resized, before = '', keys, line} of editing) {
 test('the result, which has no line end, is whole after a resize during the key wait', async () => {
   const {term, session} = terminalWithSession(60);
   const result = "La frazione risultante e':  2147483646 / 2147483647";
-  for (const byte of new TextEncoder().encode(`1 2\n${result}`)) session.write(byte);
+  session.write(new TextEncoder().encode(`1 2\n${result}`));
   session.setKeyMode(true);
   const {before: blanked, after} = session.resize(20);
   term.write(blanked, () => term.resize(20, 24));
@@ -177,7 +177,7 @@ test('Ctrl+C ends the run with 130, and nothing is taken after it', async () => 
 
 test('the program\'s lines are told once, as it waits for the user, with the result that has no line end', async () => {
   const {session, said} = terminalWithSession(80);
-  const write = (text) => { for (const byte of new TextEncoder().encode(text)) session.write(byte); };
+  const write = (text) => session.write(new TextEncoder().encode(text));
   write('Fornisci 3 frazioni da sommare (num  den):\n');
   const first = session.readInput(100);
   session.type('1 2 1 3\r');
@@ -194,6 +194,15 @@ test('the program\'s lines are told once, as it waits for the user, with the res
     {lines: ['Fornisci 3 frazioni da sommare (num  den):'], mode: 'line'},
     {lines: ['L\' m.c.m. delle frazioni e\': 6', 'La frazione risultante e\':  6 / 6'], mode: 'key'},
   ]);
+});
+
+test('each write of the program is shown at once, a character cut between two writes whole', () => {
+  const shown = [];
+  const session = new Session({show: (text) => shown.push(text)});
+  session.write(Uint8Array.of(0x65, 0x27, 0x3a, 0xc3));
+  session.write(Uint8Array.of(0xa8, 0x0a, 0x31));
+  assert.deepEqual(shown, ["e':", 'è\r\n1']);
+  assert.deepEqual(session.takeUnsaid(), ["e':è", '1']);
 });
 
 test('the line being typed is told after each change, and emptied by Enter and by the key wait', () => {

@@ -251,10 +251,6 @@ function startPage(program) {
         return {};
       },
       terminal: thisSession,
-      preRun: [(module) => {
-        const out = (byte) => { if (byte !== null) thisSession.write(byte); };
-        module.FS.init(() => null, out, out);
-      }],
     });
     return {thisSession, instance};
   }
@@ -266,16 +262,20 @@ function startPage(program) {
     log.replaceChildren();
     document.body.dataset.status = '';
     setMode('line');
-    term.write(started ? RESET + BRACKETED_PASTE : BRACKETED_PASTE);
+    if (started) {
+      term.write(RESET);
+      // The key that ended the last run went up on "Ricomincia": xterm.js,
+      // which never saw it go up, would take text inserted without key
+      // events (an on-screen keyboard's, dictation's) for that key's and
+      // drop it.
+      term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
+    }
+    term.write(BRACKETED_PASTE);
     started = true;
     thisSession.columns = term.cols;
     session = thisSession;
     instance.then((made) => made.ccall('main', 'number', [], [], {async: true}))
       .then((status) => thisSession.finish(status), cannotRun);
-    // The key that ended the last run went up on "Ricomincia": xterm.js,
-    // which never saw it go up, would take text inserted without key events
-    // (an on-screen keyboard's, dictation's) for that key's and drop it.
-    term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
     term.focus();
     bringIntoView(box, again);
   }
@@ -295,12 +295,18 @@ function cannotRun() {
 
 // ---- the page's parts ----
 
-// A part of the page as build_page.mjs packed it (gzip, in base64): its bytes.
-async function unpacked(base64) {
+// Bytes written in base64: by the browser where it can, else by hand.
+function fromBase64(base64) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
   const text = atob(base64);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return bytes;
+}
+
+// A part of the page as build_page.mjs packed it (gzip, in base64): its bytes.
+async function unpacked(base64) {
+  const stream = new Blob([fromBase64(base64)]).stream().pipeThrough(new DecompressionStream('gzip'));
   return new Response(stream).arrayBuffer();
 }
 

@@ -4,14 +4,19 @@
 // its usual mode (web/terminal.js). Standard input reads the typed lines;
 // the key wait takes the page's terminal into key mode and reads its bytes
 // through the same key reader as on POSIX. The reads wait for the page with
-// Asyncify, so the code here keeps its blocking shape.
+// Asyncify, so the code here keeps its blocking shape. What the program
+// writes, to standard output or standard error, goes to the page's terminal
+// as it is written, a whole write at a time.
 
 #include "console/terminal/terminal.h"
 
 #include <emscripten.h>
+#include <wasi/api.h>
+
+#include <cstddef>
 
 #include "console/keys/key_reader.h"
-#include "console/terminal/input_buffer.h"
+#include "console/terminal/input.h"
 
 namespace {
 
@@ -31,7 +36,24 @@ EM_ASYNC_JS(int, next_key_byte, (int timeout_ms), {
 // Key mode: no echo, no line editing, every byte for the key wait.
 EM_JS(void, set_key_mode, (int on), { Module.terminal.setKeyMode(on !== 0); });
 
+EM_JS(void, show_output, (const char* bytes, std::size_t count), {
+  Module.terminal.write(HEAPU8.slice(bytes, bytes + count));
+});
+
 }  // namespace
+
+// The C library's one way out for the standard streams (a writev), which
+// without a file system of its own is this: every byte is taken, at once.
+extern "C" __wasi_errno_t __wasi_fd_write(__wasi_fd_t, const __wasi_ciovec_t* pieces,
+                                          std::size_t count, __wasi_size_t* written) {
+  *written = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pieces[i].buf_len == 0) continue;
+    show_output(reinterpret_cast<const char*>(pieces[i].buf), pieces[i].buf_len);
+    *written += pieces[i].buf_len;
+  }
+  return __WASI_ERRNO_SUCCESS;
+}
 
 long read_standard_input(char* buffer, long capacity) {
   return read_typed_input(buffer, static_cast<int>(capacity));
