@@ -135,20 +135,17 @@ async function runs(count) {
 const folder = mkdtempSync(join(tmpdir(), 'somma-bench-'));
 try {
   const page = readFileSync(pagePath, 'utf8');
-  const packed = JSON.parse(page.match(/const PACKED = (\{.*?\});\n/s)[1]);
-  const sizes = {
-    page: Buffer.byteLength(page),
-    'terminal emulator (packed)': packed.scripts[0].length,
-    'fit addon (packed)': packed.scripts[1].length,
-    "program's script (packed)": packed.scripts[2].length,
-    "program's WebAssembly (packed)": packed.program.length,
-    'page with gzip -9': gzipSync(page, {level: 9}).length,
-  };
+  // The page's scripts, in their order.
+  const scripts = [...page.matchAll(/<script>\n(.*?)\n<\/script>/gs)].map((match) => Buffer.byteLength(match[1]));
+  const sizes = {page: Buffer.byteLength(page)};
+  ["program's WebAssembly (packed)", 'line discipline', "page's script", 'terminal emulator', 'fit addon',
+   "program's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
+  sizes['page with gzip -9'] = gzipSync(page, {level: 9}).length;
   console.log('sizes, in bytes:');
   for (const [name, size] of Object.entries(sizes)) console.log(`  ${name.padEnd(32)} ${size}`);
   console.log(`  the page is ${(sizes.page / 409600).toFixed(2)} of 400 KiB`);
 
-  const bare = bareTerminalPage(folder);
+  const bare = process.env.OTHER || bareTerminalPage(folder);
   const pageTimes = [];
   const bareTimes = [];
   for (let i = 0; i < loads; ++i) {

@@ -1,9 +1,8 @@
 // Puts the page together as one file that needs nothing else, opened from
-// disk or from any web server: the terminal emulator's style, the line
-// discipline and the page's own script inline, and the rest packed, each
-// part compressed (gzip) and written in base64, for the page to unpack:
-// the terminal emulator, its addon that fits it to its box, the program's
-// script and its WebAssembly.
+// disk or from any web server: the terminal emulator, its style and its
+// addon that fits it to its box, the program's script, the line discipline
+// and the page's own script inline, and the program's WebAssembly packed,
+// compressed (gzip) and written in base64, for the page to unpack.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
@@ -19,21 +18,20 @@ const here = dirname(fileURLToPath(import.meta.url));
 const read = (path) => readFileSync(path, 'utf8');
 const xterm = join(here, 'node_modules', '@xterm', 'xterm');
 const fit = join(here, 'node_modules', '@xterm', 'addon-fit');
-// Inside a script element, only "</script" would end it early.
-const asScript = (code) => code.replace(/<\/script/gi, '<\\/script');
+// Inside a script element, only "</script" would end it early, and "<!--"
+// would change how the rest is read.
+const asScript = (code) => {
+  if (code.includes('<!--')) throw new Error('a script with "<!--" cannot be inline');
+  return code.replace(/<\/script/gi, '<\\/script');
+};
 const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=.*$/, '');
-const packed = (bytes) => gzipSync(bytes, {level: 9}).toString('base64');
 
 const parts = {
   '/*XTERM_CSS*/': read(join(xterm, 'css', 'xterm.css')),
-  '/*PACKED*/': JSON.stringify({
-    scripts: [
-      withoutSourceMap(read(join(xterm, 'lib', 'xterm.js'))),
-      withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js'))),
-      read(programJs),
-    ].map((code) => packed(Buffer.from(code))),
-    program: packed(readFileSync(programJs.replace(/\.js$/, '.wasm'))),
-  }),
+  '/*XTERM_JS*/': asScript(withoutSourceMap(read(join(xterm, 'lib', 'xterm.js')))),
+  '/*FIT_JS*/': asScript(withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js')))),
+  '/*PROGRAM_JS*/': asScript(read(programJs)),
+  '/*PROGRAM_WASM*/': gzipSync(readFileSync(programJs.replace(/\.js$/, '.wasm')), {level: 9}).toString('base64'),
   '/*LINE_DISCIPLINE_JS*/': asScript(read(join(here, 'line_discipline.js'))),
   '/*TERMINAL_JS*/': asScript(read(join(here, 'terminal.js'))),
 };

@@ -177,8 +177,10 @@ function pressableFromTheKeyboard(button) {
 
 // ---- a run's life ----
 
-// Starts runs of the program, one after another, each a new instance of
-// the compiled `program`.
+// Starts runs of the program, one after another, each a new instance of the
+// compiled `program`. The first run starts before the terminal is first
+// drawn, so that its prompt is there when it is: xterm.js takes what is
+// written on a timer, and the terminal is opened once it has taken it.
 function startPage(program) {
   const box = document.getElementById('terminal');
   const again = document.getElementById('again');
@@ -186,8 +188,7 @@ function startPage(program) {
   const log = document.getElementById('spoken');
   const announce = announcer(log);
   let session = null;
-  // The first run's instance is made while the terminal is set up.
-  let next = prepare();
+  let opened = false;
 
   const term = new Terminal({convertEol: false, rows: MOST_ROWS, cols: 80, fontSize: 15, fontFamily: FONT,
                              allowProposedApi: true});
@@ -195,24 +196,34 @@ function startPage(program) {
   term.unicode.activeVersion = unicodeWidths.version;
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
-  term.open(box);
-  term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
-
-  const currentSession = () => session;
-  const fitting = fitter(term, fit, box, again);
-  const refit = () => {
-    const size = fitting();
-    if (size) resizeTerminal(term, session, size);
-  };
-  // The first size is taken before anything is written, at once; later
-  // ones show the cursor's row again (resizeTerminal).
-  const first = fitting();
-  if (first) term.resize(first.cols, first.rows);
-  new ResizeObserver(refit).observe(box);
-  window.addEventListener('resize', refit);
   term.onData((data) => session.type(data));
-  captureInputMethods(term, box, currentSession);
-  keepFocus(term, currentSession);
+
+  function open() {
+    term.open(box);
+    opened = true;
+    term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
+    const currentSession = () => session;
+    const fitting = fitter(term, fit, box, again);
+    const refit = () => {
+      const size = fitting();
+      if (size) resizeTerminal(term, session, size);
+    };
+    // The first size is taken at once: nothing is typed yet, and the
+    // cursor's row, below the prompt, is empty. Later ones show the
+    // cursor's row again (resizeTerminal).
+    const first = fitting();
+    if (first) term.resize(first.cols, first.rows);
+    session.columns = term.cols;
+    captureInputMethods(term, box, currentSession);
+    keepFocus(term, currentSession);
+    // The rest once the terminal is drawn, which it is first.
+    setTimeout(() => {
+      new ResizeObserver(refit).observe(box);
+      window.addEventListener('resize', refit);
+      term.focus();
+      bringIntoView(box, again);
+    });
+  }
 
   const setMode = (mode) => {
     document.body.dataset.mode = mode;
@@ -247,22 +258,23 @@ function startPage(program) {
     });
     const instance = createSommaFrazioni({
       instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(program, imports).then((made) => receive(made, program), cannotRun);
-        return {};
+        const made = new WebAssembly.Instance(program, imports);
+        receive(made, program);
+        return made.exports;
       },
       terminal: thisSession,
     });
     return {thisSession, instance};
   }
+  let next = prepare();
 
-  let started = false;  // whether a run has started on this terminal
   function run() {
     const {thisSession, instance} = next;
     again.disabled = true;
     log.replaceChildren();
     document.body.dataset.status = '';
     setMode('line');
-    if (started) {
+    if (opened) {
       term.write(RESET);
       // The key that ended the last run went up on "Ricomincia": xterm.js,
       // which never saw it go up, would take text inserted without key
@@ -271,13 +283,18 @@ function startPage(program) {
       term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
     }
     term.write(BRACKETED_PASTE);
-    started = true;
     thisSession.columns = term.cols;
     session = thisSession;
-    instance.then((made) => made.ccall('main', 'number', [], [], {async: true}))
-      .then((status) => thisSession.finish(status), cannotRun);
-    term.focus();
-    bringIntoView(box, again);
+    instance.then((made) => {
+      // main runs until it first waits, its prompt written.
+      const status = made.ccall('main', 'number', [], [], {async: true});
+      if (!opened) term.write('', open);
+      return status;
+    }).then((status) => thisSession.finish(status), cannotRun);
+    if (opened) {
+      term.focus();
+      bringIntoView(box, again);
+    }
   }
 
   again.addEventListener('click', run);
@@ -304,40 +321,28 @@ function fromBase64(base64) {
   return bytes;
 }
 
-// A part of the page as build_page.mjs packed it (gzip, in base64): its bytes.
+// The program's WebAssembly as build_page.mjs packed it (gzip, in base64):
+// its bytes.
 async function unpacked(base64) {
   const stream = new Blob([fromBase64(base64)]).stream().pipeThrough(new DecompressionStream('gzip'));
   return new Response(stream).arrayBuffer();
 }
 
-// Runs the packed scripts in their order (the terminal emulator, its addon,
-// the program's script), compiles the program once, and starts the page;
-// without what that needs, says so. The program compiles off the page's
-// thread while the scripts run.
-async function loadPage() {
-  if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function') {
-    cannotRun();
-    return;
-  }
-  let program;
-  try {
-    const compiled = unpacked(PACKED.program).then((bytes) => WebAssembly.compile(bytes));
-    const scripts = await Promise.all(PACKED.scripts.map(unpacked));
-    for (const script of scripts) {
-      const element = document.createElement('script');
-      element.textContent = new TextDecoder().decode(script);
-      document.head.append(element);
-    }
-    program = await compiled;
-  } catch (error) {
-    cannotRun();
-    return;
-  }
-  if (typeof createSommaFrazioni !== 'function') {
-    cannotRun();
-    return;
-  }
-  startPage(program);
+// Starts the page once it is read and the program compiled: its
+// WebAssembly is unpacked and compiled, off the page's thread, while the
+// rest of the page (the terminal emulator, the program's script) is read.
+// Without what that needs, says so.
+function loadPage() {
+  const program = typeof WebAssembly === 'object' && typeof DecompressionStream === 'function' ?
+    unpacked(PROGRAM_WASM).then((bytes) => WebAssembly.compile(bytes)) :
+    Promise.reject(new Error('no WebAssembly'));
+  program.catch(() => {});  // said once the page is read
+  document.addEventListener('DOMContentLoaded', () => {
+    program.then((module) => {
+      if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function') throw new Error('not loaded');
+      startPage(module);
+    }).catch(cannotRun);
+  }, {once: true});
 }
 
 loadPage();
