@@ -145,7 +145,7 @@ try {
   for (const [name, size] of Object.entries(sizes)) console.log(`  ${name.padEnd(32)} ${size}`);
   console.log(`  the page is ${(sizes.page / 409600).toFixed(2)} of 400 KiB`);
 
-  const bare = process.env.OTHER || bareTerminalPage(folder);
+  const bare = bareTerminalPage(folder);
   const pageTimes = [];
   const bareTimes = [];
   for (let i = 0; i < loads; ++i) {
