@@ -1,13 +1,12 @@
 // Puts the page together as one file that needs nothing else, opened from
 // disk or from any web server: the terminal emulator, its style and its
 // addon that fits it to its box, the program's script, the line discipline
-// and the page's own script inline, and the program's WebAssembly packed,
-// compressed (gzip) and written in base64, for the page to unpack.
+// and the page's own script inline, and the program's WebAssembly written in
+// base64.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {gzipSync} from 'node:zlib';
 
 const [programJs, output] = process.argv.slice(2);
 if (!programJs || !output) {
@@ -31,7 +30,7 @@ const parts = {
   '/*XTERM_JS*/': asScript(withoutSourceMap(read(join(xterm, 'lib', 'xterm.js')))),
   '/*FIT_JS*/': asScript(withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js')))),
   '/*PROGRAM_JS*/': asScript(read(programJs)),
-  '/*PROGRAM_WASM*/': gzipSync(readFileSync(programJs.replace(/\.js$/, '.wasm')), {level: 9}).toString('base64'),
+  '/*PROGRAM_WASM*/': readFileSync(programJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*LINE_DISCIPLINE_JS*/': asScript(read(join(here, 'line_discipline.js'))),
   '/*TERMINAL_JS*/': asScript(read(join(here, 'terminal.js'))),
 };

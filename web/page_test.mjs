@@ -896,23 +896,33 @@ test('the program is compiled once for the page, and each run is a new instance 
   }
 });
 
-// Each browser that lacks what the page needs: the Italian message says
-// what to do.
-for (const missing of ['WebAssembly', 'DecompressionStream']) {
-  test(`without ${missing} the page says so, in Italian`, async () => {
-    const bare = await openPage({
-      before: (tab) => tab.evaluateOnNewDocument((name) => { delete globalThis[name]; }, missing),
-    });
-    try {
-      await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
-      const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
-      assert.match(problem, /non esegue WebAssembly o non sa decomprimere.*un altro browser.*Windows o per Linux/s);
-    } finally {
-      await bare.close();
-      await page.bringToFront();
-    }
-  });
-}
+// A browser without WebAssembly: the Italian message says what to do.
+test('without WebAssembly the page says so, in Italian', async () => {
+  const bare = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; })});
+  try {
+    await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
+    const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
+    assert.match(problem, /non esegue WebAssembly.*un altro browser.*Windows o per Linux/s);
+  } finally {
+    await bare.close();
+    await page.bringToFront();
+  }
+});
+
+// A browser that cannot decode base64 itself (before 2025) decodes the
+// program by hand.
+test('without Uint8Array.fromBase64 the program runs all the same', async () => {
+  const older = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; })});
+  try {
+    await older.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+    await older.keyboard.type('1 2 1 3 1 6\n');
+    await older.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('6 / 6'),
+                                {timeout: patience});
+  } finally {
+    await older.close();
+    await page.bringToFront();
+  }
+});
 
 test('the page needs nothing but itself', {skip: !inChromium && 'the requests of a file are seen through the DevTools protocol'}, () => {
   assert.ok(requests.length > 0);

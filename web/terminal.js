@@ -13,8 +13,8 @@ const GUIDANCE = {
 const endedGuidance = (status) =>
   `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
 const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
-const CANNOT_RUN = 'Questo browser non può avviare il programma: non esegue WebAssembly o non sa ' +
-    'decomprimere i dati della pagina, o il programma non si è caricato. Prova con un altro browser aggiornato (Firefox, Chrome, Edge, Safari), ' +
+const CANNOT_RUN = 'Questo browser non può avviare il programma: non esegue WebAssembly, o il programma non ' +
+    'si è caricato. Prova con un altro browser aggiornato (Firefox, Chrome, Edge, Safari), ' +
     'oppure usa somma-frazioni per Windows o per Linux.';
 // Bracketed paste (pastes come marked), and before each run but the first a
 // full reset of the terminal, after whatever of the last run it still has to
@@ -321,21 +321,13 @@ function fromBase64(base64) {
   return bytes;
 }
 
-// The program's WebAssembly as build_page.mjs packed it (gzip, in base64):
-// its bytes.
-async function unpacked(base64) {
-  const stream = new Blob([fromBase64(base64)]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new Response(stream).arrayBuffer();
-}
-
 // Starts the page once it is read and the program compiled: its
-// WebAssembly is unpacked and compiled, off the page's thread, while the
-// rest of the page (the terminal emulator, the program's script) is read.
-// Without what that needs, says so.
+// WebAssembly is compiled, off the page's thread, while the rest of the
+// page (the terminal emulator, the program's script) is read. Without
+// WebAssembly, says so.
 function loadPage() {
-  const program = typeof WebAssembly === 'object' && typeof DecompressionStream === 'function' ?
-    unpacked(PROGRAM_WASM).then((bytes) => WebAssembly.compile(bytes)) :
-    Promise.reject(new Error('no WebAssembly'));
+  const program = typeof WebAssembly === 'object' ?
+    WebAssembly.compile(fromBase64(PROGRAM_WASM)) : Promise.reject(new Error('no WebAssembly'));
   program.catch(() => {});  // said once the page is read
   document.addEventListener('DOMContentLoaded', () => {
     program.then((module) => {
