@@ -32,7 +32,7 @@
 ##   make test-screen-reader  the page read by Orca, in Firefox and Chromium
 ##                            (needs orca openbox xdotool dbus-daemon too)
 ##   make bench-web           the page's size, its prompt and a new run timed
-##                            against a bare terminal page, LOADS=9
+##                            against a bare terminal page, LOADS=15
 ##   make cross TARGET=arm64  the suite for another Debian architecture, run
 ##                            under qemu: arm64 i386 s390x armhf riscv64
 ##                            (needs qemu-user-static googletest g++-<triplet>)
@@ -247,7 +247,7 @@ test-web: web
 # new run against an answer, in Chromium at four times slower; no test.
 bench-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
-	cd web && node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),9)
+	cd web && node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),15)
 
 # The page read by Orca, in Firefox ESR and in Chromium, each in an X server
 # and a D-Bus session of its own; Orca allows one of a user at a time.

@@ -13,7 +13,7 @@ import {fileURLToPath, pathToFileURL} from 'node:url';
 import {gzipSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-const [pagePath, loadsText = '9'] = process.argv.slice(2);
+const [pagePath, loadsText = '15'] = process.argv.slice(2);
 if (!pagePath) {
   console.error('usage: node bench_page.mjs PAGE [LOADS]');
   process.exit(2);
@@ -22,7 +22,8 @@ const loads = Number(loadsText);
 const slowdown = 4;
 const here = dirname(fileURLToPath(import.meta.url));
 const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const quartile = (values, share) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * share)];
+const median = (values) => quartile(values, 0.5);
 const ms = (value) => `${value.toFixed(0)} ms`;
 
 // The bare terminal page, with the page's own terminal options.
@@ -148,12 +149,17 @@ try {
   const bare = bareTerminalPage(folder);
   const pageTimes = [];
   const bareTimes = [];
+  // Each pair in the other order from the last, so that neither page is
+  // always the first of its pair.
   for (let i = 0; i < loads; ++i) {
-    bareTimes.push(await coldLoad(bare));
-    pageTimes.push(await coldLoad(pagePath));
+    const pair = i % 2 === 0 ? [[bare, bareTimes], [pagePath, pageTimes]] : [[pagePath, pageTimes], [bare, bareTimes]];
+    for (const [path, times] of pair) times.push(await coldLoad(path));
   }
-  console.log(`\nprompt on the screen, ${loads} cold loads each by turns, Chromium at ${slowdown}x CPU (medians):`);
-  console.log(`  the page ${ms(median(pageTimes))}, the bare terminal ${ms(median(bareTimes))}: ` +
+  const quartiles = (values) => `${ms(quartile(values, 0.25))} to ${ms(quartile(values, 0.75))}`;
+  console.log(`\nprompt on the screen, ${loads} cold loads each by turns, Chromium at ${slowdown}x CPU (medians, ` +
+              'and the middle half of the loads):');
+  console.log(`  the page ${ms(median(pageTimes))} (${quartiles(pageTimes)}), ` +
+              `the bare terminal ${ms(median(bareTimes))} (${quartiles(bareTimes)}): ` +
               `${(median(pageTimes) / median(bareTimes)).toFixed(2)} times`);
 
   const {answer, restart} = await runs(loads);

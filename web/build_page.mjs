@@ -1,12 +1,13 @@
 // Puts the page together as one file that needs nothing else, opened from
 // disk or from any web server: the terminal emulator, its style and its
 // addon that fits it to its box, the program's script, the line discipline
-// and the page's own script inline, and the program's WebAssembly written in
-// base64.
+// and the page's own script inline (the last three made smaller by terser,
+// the rest comes so), and the program's WebAssembly written in base64.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {minify} from 'terser';
 
 const [programJs, output] = process.argv.slice(2);
 if (!programJs || !output) {
@@ -25,14 +26,16 @@ const asScript = (code) => {
 };
 const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=.*$/, '');
 
+const smaller = async (code) => (await minify(code, {compress: {passes: 2}, mangle: true})).code;
+
 const parts = {
   '/*XTERM_CSS*/': read(join(xterm, 'css', 'xterm.css')),
   '/*XTERM_JS*/': asScript(withoutSourceMap(read(join(xterm, 'lib', 'xterm.js')))),
   '/*FIT_JS*/': asScript(withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js')))),
-  '/*PROGRAM_JS*/': asScript(read(programJs)),
+  '/*PROGRAM_JS*/': asScript(await smaller(read(programJs))),
   '/*PROGRAM_WASM*/': readFileSync(programJs.replace(/\.js$/, '.wasm')).toString('base64'),
-  '/*LINE_DISCIPLINE_JS*/': asScript(read(join(here, 'line_discipline.js'))),
-  '/*TERMINAL_JS*/': asScript(read(join(here, 'terminal.js'))),
+  '/*LINE_DISCIPLINE_JS*/': asScript(await smaller(read(join(here, 'line_discipline.js')))),
+  '/*TERMINAL_JS*/': asScript(await smaller(read(join(here, 'terminal.js')))),
 };
 let page = read(join(here, 'page.html'));
 for (const [mark, text] of Object.entries(parts)) {
