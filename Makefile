@@ -243,11 +243,15 @@ test-web: web
 	cd web && node --test line_discipline_test.mjs
 	$(PAGE_TESTS)
 
-# The page's benchmark: its size, its prompt against a bare terminal's and a
-# new run against an answer, in Chromium at four times slower; no test.
+# The page's benchmark: its size, its prompt against a bare terminal's (in
+# Chromium at four times slower, then in Firefox and WebKit) and a new run
+# against an answer; no test.
 bench-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)
-	cd web && node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),15)
+	$(call require,test -x /usr/bin/firefox-esr,Firefox ESR,firefox-esr)
+	$(call require,test -x /usr/bin/WebKitWebDriver,WebKitGTK's driver,webkit2gtk-driver)
+	$(call require,$(call has_command,xvfb-run),an X server,xvfb)
+	cd web && xvfb-run -a node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),15)
 
 # The page read by Orca, in Firefox ESR and in Chromium, each in an X server
 # and a D-Bus session of its own; Orca allows one of a user at a time.

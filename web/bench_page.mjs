@@ -1,21 +1,23 @@
-// The page's benchmark, side by side in one run, in Chromium with its
-// processor slowed four times (a school Chromebook): the page's size and its
+// The page's benchmark, side by side in one run: the page's size and its
 // parts'; the time from opening to the prompt on the screen, each a first
 // open in a browser started for it, taken by turns with a bare terminal page
-// (xterm.js and its fit addon alone, inline, writing the same prompt on load);
-// and the time from "Ricomincia" to the new prompt against the time from
-// Enter to the sum on the screen. Medians; no limit is asserted.
-//   node bench_page.mjs PAGE [LOADS]
+// (xterm.js and its fit addon alone, inline, writing the same prompt on
+// load), in Chromium with its processor slowed four times (a school
+// Chromebook), then in Firefox ESR and WebKit as they run; and the time
+// from "Ricomincia" to the new prompt against the time from Enter to the sum
+// on the screen, in Chromium slowed. Medians; no limit is asserted.
+//   xvfb-run -a node bench_page.mjs PAGE [LOADS]
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {gzipSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import {webKitSession} from './webdriver.mjs';
 
 const [pagePath, loadsText = '15'] = process.argv.slice(2);
 if (!pagePath) {
-  console.error('usage: node bench_page.mjs PAGE [LOADS]');
+  console.error('usage: xvfb-run -a node bench_page.mjs PAGE [LOADS]');
   process.exit(2);
 }
 const loads = Number(loadsText);
@@ -44,8 +46,25 @@ fit.fit(); term.write(${JSON.stringify(`${prompt}\r\n`)});</script></body></html
   return path;
 }
 
+// Looks for the prompt at each frame that the page draws, from the page's
+// start, and notes when it is on the screen (from the start of the
+// navigation).
+function lookForThePrompt(text) {
+  (function look() {
+    if (document.querySelector('.xterm-rows')?.textContent.includes(text)) {
+      window.promptShownAt = performance.now();
+    } else {
+      requestAnimationFrame(look);
+    }
+  })();
+}
+
 // A browser of its own, with a new profile (puppeteer makes one each time).
-function launch() {
+function launch(engine = 'chromium') {
+  if (engine === 'firefox') {
+    return puppeteer.launch({product: 'firefox', protocol: 'webDriverBiDi', headless: true,
+                             executablePath: process.env.SOMMA_FIREFOX || '/usr/bin/firefox-esr'});
+  }
   return puppeteer.launch({
     executablePath: process.env.SOMMA_CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -61,30 +80,45 @@ async function slowed(page) {
 }
 
 // Milliseconds from the start of the navigation until the prompt is on the
-// screen, in a browser started for this one load.
-async function coldLoad(path) {
-  const browser = await launch();
+// screen, in a browser started for this one load: Chromium slowed, or
+// Firefox as it is.
+async function coldLoad(path, engine = 'chromium') {
+  const browser = await launch(engine);
   try {
     const page = await browser.newPage();
-    const slowing = await slowed(page);
-    // Looked for at each frame that the page draws.
-    await page.evaluateOnNewDocument((text) => {
-      (function look() {
-        if (document.querySelector('.xterm-rows')?.textContent.includes(text)) {
-          window.promptShownAt = performance.now();
-        } else {
-          requestAnimationFrame(look);
-        }
-      })();
-    }, prompt);
+    const slowing = engine === 'chromium' ? await slowed(page) : null;
+    await page.evaluateOnNewDocument(lookForThePrompt, prompt);
     await page.goto(pathToFileURL(path).href);
     await page.waitForFunction(() => window.promptShownAt !== undefined, {timeout: 60000});
     const shownAt = await page.evaluate(() => window.promptShownAt);
-    await slowing.detach();
+    await slowing?.detach();
     return shownAt;
   } finally {
     await browser.close();
   }
+}
+
+// The same in WebKit's MiniBrowser, which WebDriver cannot give a script to
+// run before the page's own: the look is the first script of a copy of the
+// page, made once.
+async function coldLoadInWebKit(path) {
+  const {inSession, end} = await webKitSession();
+  try {
+    await inSession('POST', '/timeouts', {script: 60000});
+    await inSession('POST', '/url', {url: pathToFileURL(path).href});
+    return await inSession('POST', '/execute/async', {args: [], script: `const done = arguments[0];
+      (function check() { if (window.promptShownAt !== undefined) done(window.promptShownAt);
+                          else requestAnimationFrame(check); })();`});
+  } finally {
+    await end();
+  }
+}
+
+function withTheLook(path) {
+  const copy = path.replace(/\.html$/, '.looked.html');
+  writeFileSync(copy, readFileSync(path, 'utf8').replace('<head>', () =>
+    `<head><script>(${lookForThePrompt})(${JSON.stringify(prompt)});</script>`));
+  return copy;
 }
 
 // In one page: the time from Enter to the sum on the screen, and from
@@ -147,20 +181,29 @@ try {
   console.log(`  the page is ${(sizes.page / 409600).toFixed(2)} of 400 KiB`);
 
   const bare = bareTerminalPage(folder);
-  const pageTimes = [];
-  const bareTimes = [];
+  const quartiles = (values) => `${ms(quartile(values, 0.25))} to ${ms(quartile(values, 0.75))}`;
   // Each pair in the other order from the last, so that neither page is
   // always the first of its pair.
-  for (let i = 0; i < loads; ++i) {
-    const pair = i % 2 === 0 ? [[bare, bareTimes], [pagePath, pageTimes]] : [[pagePath, pageTimes], [bare, bareTimes]];
-    for (const [path, times] of pair) times.push(await coldLoad(path));
-  }
-  const quartiles = (values) => `${ms(quartile(values, 0.25))} to ${ms(quartile(values, 0.75))}`;
-  console.log(`\nprompt on the screen, ${loads} cold loads each by turns, Chromium at ${slowdown}x CPU (medians, ` +
-              'and the middle half of the loads):');
-  console.log(`  the page ${ms(median(pageTimes))} (${quartiles(pageTimes)}), ` +
-              `the bare terminal ${ms(median(bareTimes))} (${quartiles(bareTimes)}): ` +
-              `${(median(pageTimes) / median(bareTimes)).toFixed(2)} times`);
+  const byTurns = async (load, pagePathThere, barePath) => {
+    const times = {page: [], bare: []};
+    for (let i = 0; i < loads; ++i) {
+      const pair = i % 2 === 0 ? ['bare', 'page'] : ['page', 'bare'];
+      for (const which of pair) times[which].push(await load(which === 'page' ? pagePathThere : barePath));
+    }
+    console.log(`  the page ${ms(median(times.page))} (${quartiles(times.page)}), ` +
+                `the bare terminal ${ms(median(times.bare))} (${quartiles(times.bare)}): ` +
+                `${(median(times.page) / median(times.bare)).toFixed(2)} times`);
+  };
+  console.log(`\nprompt on the screen, ${loads} cold loads of each by turns (medians, and the middle half of ` +
+              'the loads):');
+  console.log(`Chromium at ${slowdown}x CPU:`);
+  await byTurns((path) => coldLoad(path), pagePath, bare);
+  console.log('Firefox ESR, as fast as it runs here:');
+  await byTurns((path) => coldLoad(path, 'firefox'), pagePath, bare);
+  console.log('WebKit (MiniBrowser), as fast as it runs here:');
+  const pageInFolder = join(folder, 'somma-frazioni.html');
+  writeFileSync(pageInFolder, page);
+  await byTurns(coldLoadInWebKit, withTheLook(pageInFolder), withTheLook(bare));
 
   const {answer, restart} = await runs(loads);
   console.log(`\nRicomincia to the new prompt ${ms(restart)}, Enter to the sum ${ms(answer)}: ` +

@@ -85,7 +85,7 @@ const unwrapped = (text) => text.replace(/\s/g, '');
 async function untilTheScreen(holds, argument, what) {
   try {
     await page.waitForFunction(
-        // The page builds its terminal once it has unpacked it: until then, no rows.
+        // The page opens its terminal once the program is compiled: until then, no rows.
         `(${holds})(document.querySelector('.xterm-rows')?.innerText ?? '', ${JSON.stringify(argument)})`,
         {timeout: patience});
   } catch (error) {

@@ -270,9 +270,11 @@ function startPage(program) {
 
   function run() {
     const {thisSession, instance} = next;
-    again.disabled = true;
-    log.replaceChildren();
-    document.body.dataset.status = '';
+    if (opened) {
+      again.disabled = true;
+      log.replaceChildren();
+      document.body.dataset.status = '';
+    }
     setMode('line');
     if (opened) {
       term.write(RESET);

@@ -5,13 +5,12 @@
 //   SOMMA_PAGE=/path/to/somma-frazioni.html xvfb-run -a node --test webkit_test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync, spawn} from 'node:child_process';
-import {createServer} from 'node:net';
+import {execFileSync} from 'node:child_process';
 import {pathToFileURL} from 'node:url';
 import {fontCellWidths} from './probes.mjs';
+import {webKitSession} from './webdriver.mjs';
 
 const pagePath = process.env.SOMMA_PAGE;
-const miniBrowser = process.env.SOMMA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const patience = 20000;  // only a guard against a test that would hang
 
 // WebDriver's names for the keys without a character.
@@ -20,44 +19,8 @@ const KEY = {
   shift: '\uE008', control: '\uE009',
 };
 
-let driver;
-let endpoint;
-
-// ---- a W3C WebDriver client, as small as the tests need ----
-
-// A free port on the loopback interface, for the driver.
-const freePort = () => new Promise((resolve, reject) => {
-  const server = createServer().listen(0, '127.0.0.1', () => {
-    const {port} = server.address();
-    server.close(() => resolve(port));
-  }).on('error', reject);
-});
-
-async function command(method, path, body) {
-  const response = await fetch(`${endpoint}${path}`, {
-    method, headers: {'content-type': 'application/json'}, body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const {value} = await response.json();
-  if (value?.error) throw new Error(`${method} ${path}: ${value.error}: ${value.message}`);
-  return value;
-}
-
-// The driver answers once it listens; until then a request is refused, and
-// asked again a moment later.
-async function driverListening() {
-  for (;;) {
-    try {
-      return await command('GET', '/status');
-    } catch (error) {
-      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
-      if (error.cause?.code !== 'ECONNREFUSED') throw error;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  }
-}
-
-let session;
-const inSession = (method, path, body) => command(method, `/session/${session}${path}`, body);
+let inSession;
+let end;
 const run = (script, ...args) => inSession('POST', '/execute/sync', {script, args});
 
 // Waits until `holds` (a function's source, run in the page with `argument`)
@@ -72,7 +35,7 @@ async function until(holds, argument, what) {
   }
 }
 
-// The screen's rows; none until the page has unpacked its terminal.
+// The screen's rows; none until the page has opened its terminal.
 const screenText = () => run("return document.querySelector('.xterm-rows')?.innerText ?? ''");
 const shows = (text) => until((t) => (document.querySelector('.xterm-rows')?.innerText ?? '').includes(t), text, text);
 const inMode = (mode) => until((m) => document.body.dataset.mode === m, mode, `the mode ${mode}`);
@@ -121,22 +84,14 @@ async function again() {
 
 before(async () => {
   assert.ok(pagePath, 'SOMMA_PAGE names the page to test');
-  const port = await freePort();
-  endpoint = `http://127.0.0.1:${port}`;
-  driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {stdio: ['ignore', 'ignore', 'inherit']});
-  await driverListening();
-  ({sessionId: session} = await command('POST', '/session', {capabilities: {alwaysMatch: {
-    'browserName': 'MiniBrowser',
-    'webkitgtk:browserOptions': {binary: miniBrowser, args: ['--automation']},
-  }}}));
+  ({inSession, end} = await webKitSession());
   await inSession('POST', '/timeouts', {script: patience});
   await inSession('POST', '/url', {url: pathToFileURL(pagePath).href});
   await newRun();
 });
 
 after(async () => {
-  if (session) await inSession('DELETE', '').catch(() => {});
-  driver?.kill();
+  await end?.();
 });
 
 const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
