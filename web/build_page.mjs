@@ -2,7 +2,7 @@
 // disk or from any web server: the terminal emulator, its style and its
 // addon that fits it to its box, the program's script, the line discipline
 // and the page's own script inline (the last three made smaller by terser,
-// the rest comes so), and the program's WebAssembly written in base64.
+// the others as they come), and the program's WebAssembly in base64.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';

@@ -216,7 +216,7 @@ function startPage(program) {
     session.columns = term.cols;
     captureInputMethods(term, box, currentSession);
     keepFocus(term, currentSession);
-    // The rest once the terminal is drawn, which it is first.
+    // The rest after the frame that first draws the terminal.
     setTimeout(() => {
       new ResizeObserver(refit).observe(box);
       window.addEventListener('resize', refit);
@@ -236,7 +236,7 @@ function startPage(program) {
     const thisSession = new Session({
       show: (text) => { if (session === thisSession) term.write(text); },
       edited: (line) => { if (session === thisSession) term.textarea.value = line; },
-      changed: (mode) => setMode(mode),
+      changed: setMode,
       said: (lines, mode) => announce([...lines.map(forListening), GUIDANCE[mode]]),
       ended: (status, lines) => {
         next = prepare();
@@ -270,19 +270,20 @@ function startPage(program) {
 
   function run() {
     const {thisSession, instance} = next;
+    setMode('line');
+    // The first run finds the page as it starts, and opens the terminal.
     if (opened) {
       again.disabled = true;
       log.replaceChildren();
       document.body.dataset.status = '';
-    }
-    setMode('line');
-    if (opened) {
       term.write(RESET);
       // The key that ended the last run went up on "Ricomincia": xterm.js,
       // which never saw it go up, would take text inserted without key
       // events (an on-screen keyboard's, dictation's) for that key's and
       // drop it.
       term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
+      term.focus();
+      bringIntoView(box, again);
     }
     term.write(BRACKETED_PASTE);
     thisSession.columns = term.cols;
@@ -293,10 +294,6 @@ function startPage(program) {
       if (!opened) term.write('', open);
       return status;
     }).then((status) => thisSession.finish(status), cannotRun);
-    if (opened) {
-      term.focus();
-      bringIntoView(box, again);
-    }
   }
 
   again.addEventListener('click', run);
