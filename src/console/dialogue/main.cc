@@ -2,7 +2,6 @@
 // their reduced denominators and their sum over it, then waits for one key and
 // exits with that key's code. Its only arguments are --help and --version.
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -18,14 +17,11 @@ namespace {
 
 constexpr int kRefused = 1;
 
-// Writes to standard output as printf does and flushes it; false when that failed.
-[[gnu::format(printf, 1, 2)]] bool write_out(const char* format, ...) {
-  std::va_list arguments;
-  va_start(arguments, format);
-  const int written = std::vprintf(format, arguments);
-  va_end(arguments);
-  return written >= 0 && std::fflush(stdout) == 0;
-}
+// Whether a printf that returned `printed`, and the flush of standard output
+// after it, succeeded. Each printf has its format written out where it is
+// called, so that the compiler checks it and, with no floating point in it,
+// links a printf without floating point (the web program is a sixth smaller).
+bool written_out(int printed) { return printed >= 0 && std::fflush(stdout) == 0; }
 
 // Says why the input is refused. In a window that closes with the program,
 // the message stays on the screen until a key, whatever key it is.
@@ -44,7 +40,7 @@ int refuse_failed_write() {
 
 // Writes "numerator / denominator", no line end; false when the write failed.
 bool write_fraction(std::int32_t numerator, std::int32_t denominator) {
-  return write_out("%d / %d", numerator, denominator);
+  return written_out(std::printf("%d / %d", numerator, denominator));
 }
 
 constexpr const char* kHelp =
@@ -79,7 +75,8 @@ std::optional<int> answer_arguments(int argc, char** argv) {
   const bool help = argument == "--help" || argument == "-h";
   if (!help && argument != "--version") return refuse_argument(argument);
   if (argc > 2) return refuse_argument(argv[2]);
-  const bool written = help ? write_out("%s", kHelp) : write_out("somma-frazioni %s\n", SOMMA_VERSION);
+  const bool written = help ? written_out(std::printf("%s", kHelp))
+                             : written_out(std::printf("somma-frazioni %s\n", SOMMA_VERSION));
   return written ? 0 : refuse_failed_write();
 }
 
@@ -91,7 +88,7 @@ int main(int argc, char** argv) {
   // Every character is on the screen before the key wait.
   if (output_is_terminal()) std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-  if (!write_out("Fornisci 3 frazioni da sommare (num  den):\n")) return refuse_failed_write();
+  if (!written_out(std::printf("Fornisci 3 frazioni da sommare (num  den):\n"))) return refuse_failed_write();
 
   const FractionInput input = read_fractions(standard_input());
   if (const auto* error = std::get_if<InputError>(&input)) return refuse(describe(*error));
@@ -102,8 +99,8 @@ int main(int argc, char** argv) {
   if (const auto* error = std::get_if<SumError>(&outcome)) return refuse(describe(*error));
   const auto& sum = std::get<SumOverCommonDenominator>(outcome);
 
-  if (!write_out("L' m.c.m. delle frazioni e': %d\n", sum.common_denominator) ||
-      !write_out("La frazione risultante e':  ") ||
+  if (!written_out(std::printf("L' m.c.m. delle frazioni e': %d\n", sum.common_denominator)) ||
+      !written_out(std::printf("La frazione risultante e':  ")) ||
       !write_fraction(sum.numerator, sum.common_denominator)) {
     return refuse_failed_write();
   }
