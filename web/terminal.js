@@ -178,9 +178,9 @@ function pressableFromTheKeyboard(button) {
 // ---- a run's life ----
 
 // Starts runs of the program, one after another, each a new instance of the
-// compiled `program`. The first run starts before the terminal is first
-// drawn, so that its prompt is there when it is: xterm.js takes what is
-// written on a timer, and the terminal is opened once it has taken it.
+// compiled `program`. The first run starts before the terminal is opened,
+// and its prompt is taken as it is written, so that the frame that first
+// draws the terminal shows it.
 function startPage(program) {
   const box = document.getElementById('terminal');
   const again = document.getElementById('again');
@@ -196,6 +196,10 @@ function startPage(program) {
   term.unicode.activeVersion = unicodeWidths.version;
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
+  // xterm.js takes the first write after the user's input at once, not on a
+  // timer: an input of nothing, before anyone listens, has it take the first
+  // run's prompt as the program writes it, for the terminal's first frame.
+  term.input('', true);
   term.onData((data) => session.type(data));
 
   function open() {
@@ -276,7 +280,7 @@ function startPage(program) {
       again.disabled = true;
       log.replaceChildren();
       document.body.dataset.status = '';
-      term.write(RESET);
+      term.write(RESET + BRACKETED_PASTE);
       // The key that ended the last run went up on "Ricomincia": xterm.js,
       // which never saw it go up, would take text inserted without key
       // events (an on-screen keyboard's, dictation's) for that key's and
@@ -285,13 +289,15 @@ function startPage(program) {
       term.focus();
       bringIntoView(box, again);
     }
-    term.write(BRACKETED_PASTE);
     thisSession.columns = term.cols;
     session = thisSession;
     instance.then((made) => {
       // main runs until it first waits, its prompt written.
       const status = made.ccall('main', 'number', [], [], {async: true});
-      if (!opened) term.write('', open);
+      if (!opened) {
+        term.write(BRACKETED_PASTE);
+        open();
+      }
       return status;
     }).then((status) => thisSession.finish(status), cannotRun);
   }
