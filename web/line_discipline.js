@@ -161,7 +161,7 @@ class Session {
 
   // What xterm.js sends for the user's keys and pastes.
   type(data) {
-    if (this.over) return;
+    if (this.over || data === '') return;
     if (this.keyMode) {
       // Every byte for the key reader, as the terminal sent it: a paste keeps
       // its marks and is skipped as no key.

@@ -205,10 +205,12 @@ test('each write of the program is shown at once, a character cut between two wr
   assert.deepEqual(session.takeUnsaid(), ["e':è", '1']);
 });
 
-test('the line being typed is told after each change, and emptied by Enter and by the key wait', () => {
+test('the line being typed is told after each change (an input of nothing is none), and emptied by Enter ' +
+     'and by the key wait', () => {
   const edits = [];
   const session = new Session({show: () => {}, edited: (line) => edits.push(line)});
   session.type('1 2');
+  session.type('');
   session.type('\x7f');
   session.type('3\r');
   session.type('4');

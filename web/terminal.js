@@ -179,8 +179,7 @@ function pressableFromTheKeyboard(button) {
 
 // Starts runs of the program, one after another, each a new instance of the
 // compiled `program`. The first run starts before the terminal is opened,
-// and its prompt is taken as it is written, so that the frame that first
-// draws the terminal shows it.
+// which is then opened with the prompt already on it.
 function startPage(program) {
   const box = document.getElementById('terminal');
   const again = document.getElementById('again');
@@ -196,10 +195,6 @@ function startPage(program) {
   term.unicode.activeVersion = unicodeWidths.version;
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
-  // xterm.js takes the first write after the user's input at once, not on a
-  // timer: an input of nothing, before anyone listens, has it take the first
-  // run's prompt as the program writes it, for the terminal's first frame.
-  term.input('', true);
   term.onData((data) => session.type(data));
 
   function open() {
@@ -229,6 +224,21 @@ function startPage(program) {
     });
   }
 
+  // A run's start, its reset to its prompt, goes to the terminal in one
+  // write: xterm.js takes a write on a timer, but the first after the user's
+  // input at once, and an input of nothing (which the session takes as
+  // nothing) has the next frame show the prompt.
+  let start = null;  // what the run starting now has written so far
+  const show = (text) => {
+    if (start === null) term.write(text);
+    else start += text;
+  };
+  function showStart() {
+    term.input('', true);
+    term.write(start);
+    start = null;
+  }
+
   const setMode = (mode) => {
     document.body.dataset.mode = mode;
     guide.textContent = GUIDANCE[mode];
@@ -238,7 +248,7 @@ function startPage(program) {
   // the program for it, so that Ricomincia has only to start it.
   function prepare() {
     const thisSession = new Session({
-      show: (text) => { if (session === thisSession) term.write(text); },
+      show: (text) => { if (session === thisSession) show(text); },
       edited: (line) => { if (session === thisSession) term.textarea.value = line; },
       changed: setMode,
       said: (lines, mode) => announce([...lines.map(forListening), GUIDANCE[mode]]),
@@ -280,7 +290,6 @@ function startPage(program) {
       again.disabled = true;
       log.replaceChildren();
       document.body.dataset.status = '';
-      term.write(RESET + BRACKETED_PASTE);
       // The key that ended the last run went up on "Ricomincia": xterm.js,
       // which never saw it go up, would take text inserted without key
       // events (an on-screen keyboard's, dictation's) for that key's and
@@ -289,15 +298,14 @@ function startPage(program) {
       term.focus();
       bringIntoView(box, again);
     }
+    start = opened ? RESET + BRACKETED_PASTE : BRACKETED_PASTE;
     thisSession.columns = term.cols;
     session = thisSession;
     instance.then((made) => {
       // main runs until it first waits, its prompt written.
       const status = made.ccall('main', 'number', [], [], {async: true});
-      if (!opened) {
-        term.write(BRACKETED_PASTE);
-        open();
-      }
+      showStart();
+      if (!opened) open();
       return status;
     }).then((status) => thisSession.finish(status), cannotRun);
   }
