@@ -870,12 +870,12 @@ test('the program is compiled once for the page, and each run is a new instance 
   const counted = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => {
     window.compiled = 0;
     window.instantiated = 0;
-    const {compile, instantiate, Instance} = WebAssembly;
+    const {compile, instantiate, Module, Instance} = WebAssembly;
+    const counting = (counter) => ({construct: (made, given) => { ++window[counter]; return new made(...given); }});
     WebAssembly.compile = (...given) => { ++window.compiled; return compile(...given); };
+    WebAssembly.Module = new Proxy(Module, counting('compiled'));
     WebAssembly.instantiate = (...given) => { ++window.instantiated; return instantiate(...given); };
-    WebAssembly.Instance = new Proxy(Instance, {
-      construct: (made, given) => { ++window.instantiated; return new made(...given); },
-    });
+    WebAssembly.Instance = new Proxy(Instance, counting('instantiated'));
   })});
   try {
     for (let run = 0; run < 2; ++run) {

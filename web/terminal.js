@@ -334,19 +334,18 @@ function fromBase64(base64) {
   return bytes;
 }
 
-// Starts the page once it is read and the program compiled: its
-// WebAssembly is compiled, off the page's thread, while the rest of the
-// page (the terminal emulator, the program's script) is read. Without
-// WebAssembly, says so.
+// Starts the page once it is read: compiles the program's WebAssembly, here
+// and at once (WebKit, where it was compiled in the background, drew the
+// first prompt a few frames later), and starts the first run. Without
+// WebAssembly, or without a part of the page, says so.
 function loadPage() {
-  const program = typeof WebAssembly === 'object' ?
-    WebAssembly.compile(fromBase64(PROGRAM_WASM)) : Promise.reject(new Error('no WebAssembly'));
-  program.catch(() => {});  // said once the page is read
   document.addEventListener('DOMContentLoaded', () => {
-    program.then((module) => {
+    try {
       if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function') throw new Error('not loaded');
-      startPage(module);
-    }).catch(cannotRun);
+      startPage(new WebAssembly.Module(fromBase64(PROGRAM_WASM)));
+    } catch {
+      cannotRun();
+    }
   }, {once: true});
 }
 
