@@ -173,7 +173,7 @@ try {
   // The page's scripts, in their order.
   const scripts = [...page.matchAll(/<script>\n(.*?)\n<\/script>/gs)].map((match) => Buffer.byteLength(match[1]));
   const sizes = {page: Buffer.byteLength(page)};
-  ["program's WebAssembly (packed)", 'line discipline', "page's script", 'terminal emulator', 'fit addon',
+  ["program's WebAssembly (base64)", 'line discipline', "page's script", 'terminal emulator', 'fit addon',
    "program's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
   sizes['page with gzip -9'] = gzipSync(page, {level: 9}).length;
   console.log('sizes, in bytes:');
