@@ -866,63 +866,60 @@ test('the cursor is seen in forced colours', {skip: !inChromium && 'emulated thr
   await exitStatus();
 });
 
-test('the program is compiled once for the page, and each run is a new instance of it', async () => {
-  const counted = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => {
-    window.compiled = 0;
-    window.instantiated = 0;
-    const {compile, instantiate, Module, Instance} = WebAssembly;
-    const counting = (counter) => ({construct: (made, given) => { ++window[counter]; return new made(...given); }});
-    WebAssembly.compile = (...given) => { ++window.compiled; return compile(...given); };
-    WebAssembly.Module = new Proxy(Module, counting('compiled'));
-    WebAssembly.instantiate = (...given) => { ++window.instantiated; return instantiate(...given); };
-    WebAssembly.Instance = new Proxy(Instance, counting('instantiated'));
-  })});
+// `use` given a tab of its own with the page, `script` run in it before the
+// page's own; the test's page is in front again after.
+async function inATabWith(script, use) {
+  const tab = await openPage({before: (opened) => opened.evaluateOnNewDocument(script)});
   try {
-    for (let run = 0; run < 2; ++run) {
-      await counted.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
-      await counted.keyboard.type('1 2 1 3 1 6\n');
-      await counted.waitForFunction(() => document.body.dataset.mode === 'key', {timeout: patience});
-      await counted.keyboard.press('KeyA');
-      await counted.waitForFunction(() => document.body.dataset.mode === 'ended', {timeout: patience});
-      await counted.click('#again');
-    }
-    await counted.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
-    const counts = await counted.evaluate(() => [window.compiled, window.instantiated]);
-    assert.equal(counts[0], 1, 'compiled');
-    assert.ok(counts[1] >= 3, `instantiated ${counts[1]} times for three runs`);
+    await use(tab);
   } finally {
-    await counted.close();
+    await tab.close();
     await page.bringToFront();
   }
-});
+}
+
+test('the program is compiled once for the page, and each run is a new instance of it', () => inATabWith(() => {
+  window.compiled = 0;
+  window.instantiated = 0;
+  const {compile, instantiate, Module, Instance} = WebAssembly;
+  const counting = (counter) => ({construct: (made, given) => { ++window[counter]; return new made(...given); }});
+  WebAssembly.compile = (...given) => { ++window.compiled; return compile(...given); };
+  WebAssembly.Module = new Proxy(Module, counting('compiled'));
+  WebAssembly.instantiate = (...given) => { ++window.instantiated; return instantiate(...given); };
+  WebAssembly.Instance = new Proxy(Instance, counting('instantiated'));
+}, async (counted) => {
+  for (let run = 0; run < 2; ++run) {
+    await counted.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+    await counted.keyboard.type('1 2 1 3 1 6\n');
+    await counted.waitForFunction(() => document.body.dataset.mode === 'key', {timeout: patience});
+    await counted.keyboard.press('KeyA');
+    await counted.waitForFunction(() => document.body.dataset.mode === 'ended', {timeout: patience});
+    await counted.click('#again');
+  }
+  await counted.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+  const counts = await counted.evaluate(() => [window.compiled, window.instantiated]);
+  assert.equal(counts[0], 1, 'compiled');
+  assert.ok(counts[1] >= 3, `instantiated ${counts[1]} times for three runs`);
+}));
 
 // A browser without WebAssembly: the Italian message says what to do.
-test('without WebAssembly the page says so, in Italian', async () => {
-  const bare = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; })});
-  try {
+test('without WebAssembly the page says so, in Italian', () => inATabWith(() => { delete globalThis.WebAssembly; },
+  async (bare) => {
     await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
     const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
     assert.match(problem, /non esegue WebAssembly.*un altro browser.*Windows o per Linux/s);
-  } finally {
-    await bare.close();
-    await page.bringToFront();
-  }
-});
+  }));
 
 // A browser that cannot decode base64 itself (before 2025) decodes the
 // program by hand.
-test('without Uint8Array.fromBase64 the program runs all the same', async () => {
-  const older = await openPage({before: (tab) => tab.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; })});
-  try {
+test('without Uint8Array.fromBase64 the program runs all the same', () => inATabWith(
+  () => { delete Uint8Array.fromBase64; },
+  async (older) => {
     await older.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
     await older.keyboard.type('1 2 1 3 1 6\n');
     await older.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('6 / 6'),
                                 {timeout: patience});
-  } finally {
-    await older.close();
-    await page.bringToFront();
-  }
-});
+  }));
 
 test('the page needs nothing but itself', {skip: !inChromium && 'the requests of a file are seen through the DevTools protocol'}, () => {
   assert.ok(requests.length > 0);

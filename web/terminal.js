@@ -336,7 +336,7 @@ function fromBase64(base64) {
 
 // Starts the page once it is read: compiles the program's WebAssembly, here
 // and at once (WebKit, where it was compiled in the background, drew the
-// first prompt a few frames later), and starts the first run. Without
+// first prompt three frames later), and starts the first run. Without
 // WebAssembly, or without a part of the page, says so.
 function loadPage() {
   document.addEventListener('DOMContentLoaded', () => {

@@ -20,7 +20,7 @@ constexpr int kRefused = 1;
 // Whether a printf that returned `printed`, and the flush of standard output
 // after it, succeeded. Each printf has its format written out where it is
 // called, so that the compiler checks it and, with no floating point in it,
-// links a printf without floating point (the web program is a sixth smaller).
+// links a printf without floating point (4 KB less in the web program).
 bool written_out(int printed) { return printed >= 0 && std::fflush(stdout) == 0; }
 
 // Says why the input is refused. In a window that closes with the program,
