@@ -3,6 +3,7 @@
 // Pure functions on values; no I/O and no state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -32,3 +33,22 @@ std::int32_t prime_multiplicity(std::int32_t& value, std::int32_t divisor);
 // give 21, 1 and 1 give 1. Empty when a or b is zero, or when the result does
 // not fit in a signed 32-bit integer (65536 and 65535).
 std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b);
+
+// A prime and how many times it divides a value.
+struct PrimePower {
+  std::int32_t prime;
+  std::int32_t exponent;  // at least 1
+};
+
+// A value's magnitude as a product of primes. Nine places are enough: the
+// product of the first ten primes exceeds 2^31.
+struct PrimeFactors {
+  std::array<PrimePower, 9> powers;  // in increasing order of the primes
+  std::int32_t count;                // how many of `powers` there are
+};
+
+// The primes of the magnitude of value, each with its multiplicity, found as
+// least_common_multiple finds them: by the same trial division, each prime
+// stripped by prime_multiplicity. 252 gives 2^2 * 3^2 * 7, -7 gives 7,
+// -2147483648 gives 2^31; 1, -1 and 0 give no prime.
+PrimeFactors prime_factors(std::int32_t value);

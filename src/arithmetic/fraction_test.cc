@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "support/named_rows.h"
@@ -135,6 +136,42 @@ INSTANTIATE_TEST_SUITE_P(
         {"ZeroAndFive", 0, 5, std::nullopt},
         {"ZeroAndOne", 0, 1, std::nullopt},
         {"ZeroAndZero", 0, 0, std::nullopt},
+    }),
+    row_name);
+
+struct FactorsRow {
+  const char* name;
+  std::int32_t value;
+  std::vector<std::pair<std::int32_t, std::int32_t>> powers;  // prime, exponent
+};
+
+class PrimeFactorsTest : public testing::TestWithParam<FactorsRow> {};
+
+TEST_P(PrimeFactorsTest, GivesEachPrimeOfTheMagnitudeWithItsMultiplicity) {
+  const PrimeFactors factors = prime_factors(GetParam().value);
+  std::vector<std::pair<std::int32_t, std::int32_t>> powers;
+  for (std::int32_t i = 0; i < factors.count; ++i) {
+    powers.emplace_back(factors.powers[static_cast<std::size_t>(i)].prime,
+                        factors.powers[static_cast<std::size_t>(i)].exponent);
+  }
+  EXPECT_EQ(powers, GetParam().powers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrimeFactorsTest,
+    testing::ValuesIn(std::vector<FactorsRow>{
+        {"Squares", 252, {{2, 2}, {3, 2}, {7, 1}}},
+        {"APrime", 7, {{7, 1}}},
+        {"NegativeByItsMagnitude", -12, {{2, 2}, {3, 1}}},
+        {"One", 1, {}},
+        {"MinusOne", -1, {}},
+        {"ZeroHasNone", 0, {}},
+        {"NinePrimes", 2 * 3 * 5 * 7 * 11 * 13 * 17 * 19 * 23,
+         {{2, 1}, {3, 1}, {5, 1}, {7, 1}, {11, 1}, {13, 1}, {17, 1}, {19, 1}, {23, 1}}},
+        {"SquareOfAPrimeNearTheRoot", 46337 * 46337, {{46337, 2}}},
+        {"PrimeAboveTheRootOfTheRest", 2 * 1073741789, {{2, 1}, {1073741789, 1}}},
+        {"LargestIsPrime", INT_MAX, {{INT_MAX, 1}}},
+        {"SmallestIsTwoToThe31", INT_MIN, {{2, 31}}},
     }),
     row_name);
 

@@ -11,6 +11,7 @@
 
 #include "console/dialogue/fraction_input.h"
 #include "console/dialogue/sum.h"
+#include "console/dialogue/working.h"
 #include "console/terminal/terminal.h"
 
 namespace {
@@ -104,5 +105,7 @@ int main(int argc, char** argv) {
       !write_fraction(sum.numerator, sum.common_denominator)) {
     return refuse_failed_write();
   }
+  // Where a page is beside the terminal, it shows how the sum was reached.
+  if constexpr (kPageBesideTerminal) show_working(working_as_json(work_out(std::get<0>(input), sum)));
   return wait_for_key();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/terminal/input.h"
 
@@ -24,6 +25,17 @@ bool output_is_terminal();
 // by double-click. False on POSIX terminals and on the web page, which
 // outlive the program, and with no terminal at all.
 bool terminal_closes_at_exit();
+
+// Whether a page beside the terminal shows the working of the sum: the web
+// page has room for it under its terminal. A terminal or a console window has
+// none, and its program carries nothing of the working.
+inline constexpr bool kPageBesideTerminal = SOMMA_PAGE_BESIDE_TERMINAL;
+
+// Hands the working of the sum, as the text of working_as_json
+// (console/dialogue/working.h), to the page beside the terminal, which shows
+// it once the result before it is on the screen. Defined only where
+// kPageBesideTerminal.
+void show_working(std::string_view working);
 
 // Waits for one key at the terminal itself, also when standard input is
 // redirected, and returns its code: the terminal is switched to raw mode for
