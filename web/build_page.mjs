@@ -1,8 +1,9 @@
 // Puts the page together as one file that needs nothing else, opened from
 // disk or from any web server: the terminal emulator, its style and its
-// addon that fits it to its box, the program's script, the line discipline
-// and the page's own script inline (the last three made smaller by terser,
-// the others as they come), and the program's WebAssembly in base64.
+// addon that fits it to its box, the program's script, the line discipline,
+// the working's drawing and the page's own script inline (the last four made
+// smaller by terser, the others as they come), and the program's WebAssembly
+// in base64.
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
@@ -35,6 +36,7 @@ const parts = {
   '/*PROGRAM_JS*/': asScript(await smaller(read(programJs))),
   '/*PROGRAM_WASM*/': readFileSync(programJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*LINE_DISCIPLINE_JS*/': asScript(await smaller(read(join(here, 'line_discipline.js')))),
+  '/*WORKING_JS*/': asScript(await smaller(read(join(here, 'working.js')))),
   '/*TERMINAL_JS*/': asScript(await smaller(read(join(here, 'terminal.js')))),
 };
 let page = read(join(here, 'page.html'));

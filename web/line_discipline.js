@@ -133,10 +133,14 @@ class Session {
   // being typed after each change; `changed(mode)` of 'line' and 'key' as
   // the program switches; `said(lines, mode)` of the program's lines written
   // since it last waited, each time it waits for the user ('line' or 'key');
+  // `worked(working)` of the working of the sum, once the result is written
+  // (the object of working_as_json in src/console/dialogue/working.cc);
   // `ended(status, lines)` of the exit status and the last lines. `columns`
   // is the terminal's width.
-  constructor({show, edited = () => {}, changed = () => {}, said = () => {}, ended = () => {}, columns = 80}) {
+  constructor({show, edited = () => {}, changed = () => {}, said = () => {}, worked = () => {}, ended = () => {},
+               columns = 80}) {
     this.show = show;
+    this.worked = worked;
     this.edited = edited;
     this.changed = changed;
     this.said = said;
@@ -345,6 +349,12 @@ class Session {
         if (cells(character) > 0) this.row.push(character);
       }
     });
+  }
+
+  // The working of the sum, as the program's JSON text.
+  showWorking(bytes) {
+    if (this.over) return;
+    this.worked(JSON.parse(new TextDecoder().decode(bytes)));
   }
 
   // The program's lines not yet told, the one being written too.

@@ -10,6 +10,7 @@ const GUIDANCE = {
         'poi premi Invio.',
   key: 'Premi un tasto qualsiasi: il programma termina con il codice di quel tasto.',
 };
+const WORKING_BELOW = 'Il procedimento è sotto il terminale.';
 const endedGuidance = (status) =>
   `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
 const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
@@ -50,6 +51,39 @@ function announcer(log) {
     item.textContent = sentences.join(' ');
     log.append(item);
     while (log.childElementCount > LOG_ITEMS) log.firstElementChild.remove();
+  };
+}
+
+// ---- the working ----
+
+// Shows the working of a run's sum (working.js) in `section`, under the
+// terminal, with its picture where the parts fit the section's width, drawn
+// again when the width changes; `clear` takes it away.
+function workingShower(section) {
+  let shown = null;  // the working on the page
+  let picture = null;  // its picture's place
+  let drawnFor = 0;  // the width that the picture was drawn for
+  const draw = () => {
+    drawnFor = section.clientWidth;
+    picture.innerHTML = pictureMarkup(shown, drawnFor);
+  };
+  new ResizeObserver(() => {
+    if (shown !== null && section.clientWidth !== drawnFor) draw();
+  }).observe(section);
+  return {
+    show(working) {
+      shown = working;
+      section.innerHTML = workingMarkup(working);
+      picture = document.createElement('div');
+      section.append(picture);
+      section.hidden = false;
+      draw();
+    },
+    clear() {
+      shown = null;
+      section.hidden = true;
+      section.replaceChildren();
+    },
   };
 }
 
@@ -186,6 +220,7 @@ function startPage(program) {
   const guide = document.getElementById('guide');
   const log = document.getElementById('spoken');
   const announce = announcer(log);
+  const working = workingShower(document.getElementById('working'));
   let session = null;
   let opened = false;
 
@@ -247,11 +282,25 @@ function startPage(program) {
   // A run made ready ahead of its start: its session and a new instance of
   // the program for it, so that Ricomincia has only to start it.
   function prepare() {
+    // Whether the run has its working, and whether that was said yet: once,
+    // with the result.
+    let worked = false;
+    let workingSaid = false;
+    const aboutTheWorking = () => {
+      if (!worked || workingSaid) return [];
+      workingSaid = true;
+      return [WORKING_BELOW];
+    };
     const thisSession = new Session({
       show: (text) => { if (session === thisSession) show(text); },
       edited: (line) => { if (session === thisSession) term.textarea.value = line; },
       changed: setMode,
-      said: (lines, mode) => announce([...lines.map(forListening), GUIDANCE[mode]]),
+      said: (lines, mode) => announce([...lines.map(forListening), ...aboutTheWorking(), GUIDANCE[mode]]),
+      // Shown once the terminal has taken the result, which came before.
+      worked: (steps) => {
+        worked = true;
+        term.write('', () => { if (session === thisSession) working.show(steps); });
+      },
       ended: (status, lines) => {
         next = prepare();
         const shown = status & 0xff;
@@ -261,7 +310,7 @@ function startPage(program) {
           document.body.dataset.status = String(shown);
           document.body.dataset.mode = 'ended';
           guide.textContent = endedGuidance(shown);
-          announce([...lines.map(forListening), endedGuidance(shown)]);
+          announce([...lines.map(forListening), ...aboutTheWorking(), endedGuidance(shown)]);
           again.disabled = false;
           // Enter or Space starts the next run, from the keyboard alone; the
           // dialogue and the button stay in view.
@@ -289,6 +338,7 @@ function startPage(program) {
     if (opened) {
       again.disabled = true;
       log.replaceChildren();
+      working.clear();
       document.body.dataset.status = '';
       // The key that ended the last run went up on "Ricomincia": xterm.js,
       // which never saw it go up, would take text inserted without key
