@@ -124,6 +124,7 @@ const keyGuidance = 'Premi un tasto qualsiasi: il programma termina con il codic
 const endGuidance = (status) =>
   `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
 const promptForListening = 'Fornisci 3 frazioni da sommare, ciascuna con numeratore e denominatore.';
+const workingBelow = 'Il procedimento è sotto il terminale.';
 
 async function showsPrompt() {
   await showsWrapped(prompt);
@@ -229,7 +230,7 @@ test('the whole dialogue, with the exact texts, the guidance and the end in Ital
   // the end said once.
   assert.deepEqual(await announcements(), [
     `${promptForListening} ${lineGuidance}`,
-    `Il minimo comune multiplo delle frazioni è 6. La frazione risultante è 8 fratto 6. ${keyGuidance}`,
+    `Il minimo comune multiplo delle frazioni è 6. La frazione risultante è 8 fratto 6. ${workingBelow} ${keyGuidance}`,
     endGuidance(97),
   ]);
 });
@@ -527,6 +528,145 @@ for (const [name, press, status] of keys) {
   });
 }
 
+// ---- the working ----
+
+// The working as the page shows it, or null while it shows none: each step's
+// lines, as the words given beside their math; whether the math is drawn
+// (each fraction's numerator above its denominator, every line in view of
+// its box or reached by scrolling it); and the picture's caption.
+const theWorking = () => page.evaluate(() => {
+  const section = document.getElementById('working');
+  if (section.hidden) return null;
+  const fractions = [...section.querySelectorAll('mfrac')];
+  const drawn = fractions.length > 0 && fractions.every((fraction) => {
+    const [above, below] = [...fraction.children].map((term) => term.getBoundingClientRect());
+    return above.height > 0 && above.bottom <= below.top + 1;
+  });
+  return {
+    title: section.querySelector('h2').textContent,
+    steps: [...section.querySelectorAll('.working-steps > li')].map((step) => [...step.querySelectorAll('.working-line')]
+        .map((line) => line.querySelector('.only-for-screen-readers').textContent)),
+    drawn,
+    picture: section.querySelector('figcaption')?.textContent ?? null,
+  };
+});
+
+async function workingShown() {
+  await page.waitForFunction(() => !document.getElementById('working').hidden, {timeout: patience});
+  return theWorking();
+}
+
+// The sums of the table: the lines that the working must have, among them
+// its last, which is the terminal's result.
+const workedSums = [
+  ['1 2 1 3 1 6', '6 / 6', ['1 fratto 2.', '6 uguale 2 per 3.', 'Il minimo comune multiplo è 2 per 3, cioè 6.',
+                            'uguale 6 fratto 6.']],
+  ['2 4 3 9 5 10', '8 / 6', ['2 fratto 4 uguale 1 fratto 2.', '5 fratto 10 uguale 1 fratto 2.',
+                             'uguale 3 più 2 più 3, tutto fratto 6;', 'uguale 8 fratto 6.']],
+  ['-2 4 1 3 1 6', '0 / 12', ['meno 2 fratto 4.', '4 uguale 2 al quadrato.',
+                              'Il minimo comune multiplo è 2 al quadrato per 3, cioè 12.', 'uguale 0 fratto 12.']],
+  ['1 -7 1 3 1 1', '25 / 21', ['1 fratto meno 7.', '7 uguale 7.', '1 uguale 1.',
+                               'uguale 21 diviso meno 7 per 1, più 21 diviso 3 per 1, più 21 diviso 1 per 1, ' +
+                               'tutto fratto 21;', 'uguale meno 3 più 7 più 21, tutto fratto 21;',
+                               'uguale 25 fratto 21.']],
+  ['0 5 1 5 2 5', '3 / 5', ['0 fratto 5.', 'Il minimo comune multiplo è 5.', 'uguale 3 fratto 5.']],
+];
+for (const [values, result, lines] of workedSums) {
+  test(`after ${values} the working shows how the program reached ${result}`, async () => {
+    await again();
+    await page.keyboard.type(values);
+    assert.equal(await theWorking(), null, 'a working while the values are typed');
+    await page.keyboard.press('Enter');
+    const working = await workingShown();
+    await shows(`La frazione risultante e':  ${result}`);
+    assert.equal(working.title, 'Il procedimento');
+    assert.equal(working.drawn, true, 'its fractions are not drawn as fractions');
+    const all = working.steps.flat();
+    for (const line of lines) assert.ok(all.includes(line), `no line "${line}" in:\n${all.join('\n')}`);
+    const [numerator, denominator] = result.split(' / ');
+    assert.equal(all.at(-1), `uguale ${numerator.replace('-', 'meno ')} fratto ${denominator}.`);
+    await endWithTheKeyA();
+    assert.notEqual(await theWorking(), null, 'the working went at the end of the run');
+  });
+}
+
+test('a working with every kind of step: a reduction, powers, a negative denominator and term, a denominator 1',
+     async () => {
+  await again();
+  await typeLine('6 28 1 -9 5 1');
+  assert.deepEqual((await workingShown()).steps, [
+    ['6 fratto 28 uguale 3 fratto 14.', '1 fratto meno 9.', '5 fratto 1.'],
+    ['14 uguale 2 per 7.', '9 uguale 3 al quadrato.', '1 uguale 1.',
+     'Il minimo comune multiplo è 2 per 3 al quadrato per 7, cioè 126.'],
+    ['3 fratto 14 più 1 fratto meno 9 più 5 fratto 1',
+     'uguale 126 diviso 14 per 3, più 126 diviso meno 9 per 1, più 126 diviso 1 per 5, tutto fratto 126;',
+     'uguale 27 più meno 14 più 630, tutto fratto 126;', 'uguale 643 fratto 126.'],
+  ]);
+  const shown = await page.evaluate(() => document.querySelector('#working .working-steps').innerText);
+  assert.match(shown.replace(/\s/g, ''), /643126/, 'the result is not on the screen');
+  await endWithTheKeyA();
+});
+
+test('a refused input shows no working, and Ricomincia takes the last one away', async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await workingShown();
+  await endWithTheKeyA();
+  await again();
+  assert.equal(await theWorking(), null, 'the last run\'s working stayed');
+  await typeLine('1 65536 1 65535 1 1');
+  assert.equal(await exitStatus(), 1);
+  assert.equal(await theWorking(), null, 'a working for a refused sum');
+  await again();
+  await typeLine('2 4 3 9 5 10');
+  assert.ok((await workingShown()).steps.flat().includes('uguale 8 fratto 6.'), 'the new run\'s working');
+  await endWithTheKeyA();
+});
+
+test('the picture of equal parts where they fit, said in words; none where a value is negative', async () => {
+  await again();
+  await typeLine('2 4 3 9 5 10');
+  assert.equal((await workingShown()).picture, 'Ogni striscia è l\'intero diviso in 6 parti uguali: 1 fratto 2 ' +
+               'sono 3 parti, 1 fratto 3 sono 2 parti e 1 fratto 2 sono 3 parti; insieme sono 8 parti, cioè 8 fratto 6.');
+  const strips = await page.evaluate(() => {
+    const rects = (selector) => [...document.querySelectorAll(`#working ${selector}`)].map((r) => r.getBoundingClientRect());
+    return {wholes: rects('.whole').length, shaded: rects('.shaded').map((r) => Math.round(r.width)),
+            whole: Math.round(rects('.whole')[0].width)};
+  });
+  assert.equal(strips.wholes, 5, 'a strip for each fraction, two for the sum of 8/6');
+  assert.deepEqual(strips.shaded.map((width) => Math.round(width * 6 / strips.whole)), [3, 2, 3, 6, 2]);
+  await endWithTheKeyA();
+  await again();
+  await typeLine('-2 4 1 3 1 6');
+  assert.equal((await workingShown()).picture, null, 'a picture with a negative fraction');
+  await endWithTheKeyA();
+});
+
+test('the picture goes when its parts would be narrower than 8 pixels, and comes back with the room', async () => {
+  await again();
+  await typeLine('1 4 1 3 1 5');  // 60 parts: 480 pixels at least
+  assert.notEqual((await workingShown()).picture, null, 'no picture at 1000 pixels');
+  await page.setViewport({width: 400, height: 800});
+  try {
+    await page.waitForFunction(() => document.querySelector('#working figure') === null, {timeout: patience});
+  } finally {
+    await page.setViewport({width: 1000, height: 800});
+  }
+  await page.waitForFunction(() => document.querySelector('#working figure') !== null, {timeout: patience});
+  await endWithTheKeyA();
+});
+
+test('Tab from Ricomincia reaches the working, which a keyboard can scroll', async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await workingShown();
+  await endWithTheKeyA();
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'working');
+  await withModifier('Shift', 'Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+});
+
 // ---- text without key events (Chromium's DevTools protocol sends it) ----
 
 test('text inserted without key events, and an input method\'s, types the values and ends the wait',
@@ -666,6 +806,9 @@ for (const [name, viewport] of screens) {
       await inMode('key');
       await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
       assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the key wait');
+      assert.ok((await workingShown()).drawn, 'the working is not drawn');
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+                'the page scrolls sideways');
       await endWithTheKeyA();
       assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the end');
       assert.ok(await inView('.xterm-rows > div', 'Fornisci'), 'the prompt is out of view');
@@ -760,14 +903,35 @@ test('the prompt is in the screen reader\'s log as soon as it is on the screen',
                'Tastiera del programma: scrivi qui i numeri');
 });
 
-test('the dark colour scheme', {skip: !inChromium && 'emulated through the DevTools protocol'}, async () => {
+// The colours of the working and of its picture: its text, the page's
+// background, a shaded part and the strips' outline.
+const workingColours = () => page.evaluate(() => ({
+  text: getComputedStyle(document.querySelector('#working h2')).color,
+  background: getComputedStyle(document.body).backgroundColor,
+  shaded: getComputedStyle(document.querySelector('#working .shaded')).fill,
+  outline: getComputedStyle(document.querySelector('#working .whole')).stroke,
+}));
+
+test('the dark colour scheme, the working and its picture in it', {skip: !inChromium && 'emulated through the DevTools protocol'},
+     async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await workingShown();
   await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
   try {
-    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-    assert.equal(background, 'rgb(18, 18, 18)');
+    const colours = await workingColours();
+    assert.equal(colours.background, 'rgb(18, 18, 18)');
+    assert.ok(contrast(colours.text, colours.background) >= 4.5, `the working's text in ${colours.text}`);
+    // Parts and outlines are no text: 3:1 is what they need.
+    assert.ok(contrast(colours.shaded, colours.background) >= 3, `the shaded parts in ${colours.shaded}`);
+    assert.ok(contrast(colours.outline, colours.background) >= 3, `the outline in ${colours.outline}`);
   } finally {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
   }
+  const colours = await workingColours();
+  assert.ok(contrast(colours.shaded, colours.background) >= 3, `the shaded parts in ${colours.shaded}, light`);
+  assert.ok(contrast(colours.outline, colours.background) >= 3, `the outline in ${colours.outline}, light`);
+  await endWithTheKeyA();
 });
 
 // The contrast of two colours given as rgb(r, g, b), by WCAG's formula.
@@ -789,14 +953,17 @@ test('printed, the dialogue is dark on white and the controls are left out',
   await typeLine('1 2 1 3 1 6');
   await inMode('key');
   await shows("La frazione risultante e':  6 / 6");
+  await workingShown();
   await page.emulateMediaType('print');
   try {
     const seen = await page.evaluate(() => ({
       text: getComputedStyle(document.querySelector('.xterm-rows span')).color,
+      working: getComputedStyle(document.querySelector('#working math')).color,
       background: getComputedStyle(document.querySelector('.xterm-screen')).backgroundColor,
       button: getComputedStyle(document.getElementById('again')).display,
     }));
     assert.ok(contrast(seen.text, 'rgb(255, 255, 255)') >= 4.5, `text ${seen.text}`);
+    assert.ok(contrast(seen.working, 'rgb(255, 255, 255)') >= 4.5, `the working in ${seen.working}`);
     assert.match(seen.background, /rgb\(255, 255, 255\)|rgba\(0, 0, 0, 0\)/);
     assert.equal(seen.button, 'none');
   } finally {
@@ -809,6 +976,7 @@ test('printed, the dialogue is dark on white and the controls are left out',
     await page.pdf({path: pdf, printBackground: true});
     const text = execFileSync('pdftotext', ['-layout', pdf, '-'], {encoding: 'utf8'});
     assert.match(text, /La frazione risultante e':\s+6 \/ 6/);
+    assert.match(text, /Il procedimento[\s\S]*Le frazioni ridotte ai minimi termini/, 'the working is not printed');
     assert.doesNotMatch(text, /Ricomincia/);
     const words = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], {encoding: 'utf8'});
     const box = words.match(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">risultante</)
@@ -842,18 +1010,20 @@ test('a monospace font named for each system, drawn with even cells; an icon ins
   assert.match(seen.icon, /^data:image\/svg\+xml,/);
 });
 
-test('the cursor is seen in forced colours', {skip: !inChromium && 'emulated through the DevTools protocol'},
-     async () => {
+test('the cursor and the working\'s picture are seen in forced colours',
+     {skip: !inChromium && 'emulated through the DevTools protocol'}, async () => {
   await again();
-  const cursor = await withDevTools(async (client) => {
+  await typeLine('1 2 1 3 1 6');
+  await workingShown();
+  const {cursor, colours} = await withDevTools(async (client) => {
     await client.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
     try {
-      return await page.evaluate(() => {
+      return {cursor: await page.evaluate(() => {
         const style = getComputedStyle(document.querySelector('.xterm-cursor'));
         return {forced: matchMedia('(forced-colors: active)').matches, adjust: style.forcedColorAdjust,
                 background: style.backgroundColor,
                 screen: getComputedStyle(document.querySelector('.xterm-screen')).backgroundColor};
-      });
+      }), colours: await workingColours()};
     } finally {
       await client.send('Emulation.setEmulatedMedia', {features: []});
     }
@@ -862,8 +1032,9 @@ test('the cursor is seen in forced colours', {skip: !inChromium && 'emulated thr
   assert.equal(cursor.adjust, 'none');
   assert.notEqual(cursor.background, 'rgba(0, 0, 0, 0)');
   assert.notEqual(cursor.background, cursor.screen);
-  await withModifier('Control', 'KeyC');
-  await exitStatus();
+  assert.ok(contrast(colours.shaded, colours.background) >= 3, `the shaded parts in ${colours.shaded}`);
+  assert.ok(contrast(colours.outline, colours.background) >= 3, `the outline in ${colours.outline}`);
+  await endWithTheKeyA();
 });
 
 // `use` given a tab of its own with the page, `script` run in it before the

@@ -135,14 +135,15 @@ test('the line being typed is in braille as the program will read it, after Back
   await heard('braille', /scrivi qui i numeri 1 2 1 3 1 6 /, typing);
 });
 
-test('the least common multiple and the result are heard whole, as words, in order, before the key\'s guidance',
+test('the least common multiple and the result are heard whole, as words, in order, then where the working is, ' +
+     'before the key\'s guidance',
      async () => {
   const from = orcaOutput().length;
   keys('Return');
   await heard('speech', /Premi un tasto qualsiasi/, from);
   const said = spoken(from).join(' ');
   const places = ['Il minimo comune multiplo delle frazioni è 6.', 'La frazione risultante è 6 fratto 6.',
-                  'Premi un tasto qualsiasi'].map((sentence) => said.indexOf(sentence));
+                  'Il procedimento è sotto il terminale.', 'Premi un tasto qualsiasi'].map((sentence) => said.indexOf(sentence));
   assert.ok(places.every((place) => place >= 0), `heard: ${said}`);
   assert.deepEqual([...places].sort((a, b) => a - b), places, `heard out of order: ${said}`);
 });
@@ -160,4 +161,36 @@ test('the end is said once, with no quotes or brackets read aloud; Tab reaches R
   assert.equal(said.filter((text) => /stato di uscita 97/.test(text)).length, 1, said.join('\n'));
   const everything = spoken().join('\n');
   assert.doesNotMatch(everything, /virgolette|quadra|[«»[\]]|m\.c\.m\.|e'| \/ /);
+  assert.doesNotMatch(everything, /diviso|al quadrato|uguale/, 'the working was read unasked');
+});
+
+// The working of 1/2 + 1/3 + 1/6, a line at a time, in the words a teacher reads it with.
+const workingRead = [
+  'Il procedimento', 'Le frazioni ridotte ai minimi termini', '1 fratto 2.', '1 fratto 3.', '1 fratto 6.',
+  'Il minimo comune multiplo dei denominatori', '2 uguale 2.', '3 uguale 3.', '6 uguale 2 per 3.',
+  'Il minimo comune multiplo è 2 per 3, cioè 6.', 'La somma sul minimo comune multiplo',
+  '1 fratto 2 più 1 fratto 3 più 1 fratto 6',
+  'uguale 6 diviso 2 per 1, più 6 diviso 3 per 1, più 6 diviso 6 per 1, tutto fratto 6;',
+  'uguale 3 più 2 più 1, tutto fratto 6;', 'uguale 6 fratto 6.',
+];
+
+test('Tab from Ricomincia reaches the working, read line by line in Italian words, each line once', async () => {
+  const from = orcaOutput().length;
+  keys('Tab');
+  await heard('speech', /Il procedimento/, from);
+  // Where Orca says only the beginning, Down and the next line said, until
+  // the last line of the working.
+  for (let line = 0; line < 40 && !spoken(from).some((text) => text.includes('uguale 6 fratto 6.')); ++line) {
+    const before = orcaOutput().length;
+    keys('Down');
+    await heard('speech', /\S/, before);
+  }
+  const said = spoken(from).join(' ');
+  const places = workingRead.map((text) => said.indexOf(text));
+  assert.ok(places.every((place) => place >= 0), `heard: ${said}`);
+  assert.deepEqual([...places].sort((a, b) => a - b), places, `heard out of order: ${said}`);
+  for (const text of ['Le frazioni ridotte ai minimi termini', '6 uguale 2 per 3.', 'uguale 6 fratto 6.']) {
+    assert.equal(said.split(text).length - 1, 1, `"${text}" heard more than once: ${said}`);
+  }
+  assert.doesNotMatch(said, /m\.c\.m\.|inizio frazione|[·:]/, 'the math read as well as its words');
 });

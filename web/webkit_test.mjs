@@ -182,6 +182,40 @@ test('Tab leaves the terminal while the values are typed and once the run has en
   assert.equal(await exitStatus(), 'y'.charCodeAt(0));
 });
 
+// The working as the page shows it, or null: its lines as their words, and
+// whether every fraction of it is drawn with its numerator above its
+// denominator; whether it has a picture.
+const theWorking = () => run(`const section = document.getElementById('working');
+  if (section.hidden) return null;
+  const drawn = [...section.querySelectorAll('mfrac')].every((fraction) => {
+    const [above, below] = [...fraction.children].map((term) => term.getBoundingClientRect());
+    return above.height > 0 && above.bottom <= below.top + 1;
+  });
+  return {lines: [...section.querySelectorAll('.working-line .only-for-screen-readers')].map((line) => line.textContent),
+          drawn, pictured: section.querySelector('figure') !== null};`);
+
+test('the working of the sum, drawn as MathML, with its picture where the values allow; Ricomincia clears it',
+     async () => {
+  await again();
+  await typeLine('6 28 1 -9 5 1');
+  await shows("La frazione risultante e':  643 / 126");
+  await until(() => !document.getElementById('working').hidden, null, 'the working');
+  const working = await theWorking();
+  assert.equal(working.drawn, true, 'its fractions are not drawn as fractions');
+  assert.equal(working.pictured, false, 'a picture with a negative term');
+  assert.deepEqual([working.lines[0], working.lines.at(-1)],
+                   ['6 fratto 28 uguale 3 fratto 14.', 'uguale 643 fratto 126.']);
+  await press('a');
+  await exitStatus();
+  await again();
+  assert.equal(await theWorking(), null, 'the last run\'s working stayed');
+  await typeLine('2 4 3 9 5 10');
+  await until(() => !document.getElementById('working').hidden, null, 'the working');
+  assert.equal((await theWorking()).pictured, true, 'no picture of 8/6');
+  await press('a');
+  await exitStatus();
+});
+
 test('the terminal\'s font draws every character in an even cell', async () => {
   const widths = await run(`return (${fontCellWidths})();`);
   assert.ok(Math.max(...widths) - Math.min(...widths) < 0.5, `i, W and f take ${widths.join(', ')} px`);

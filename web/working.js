@@ -27,12 +27,6 @@ function element(tag, attributes, ...children) {
   return `<${tag}${written}>${children.join('')}</${tag}>`;
 }
 
-// What the eye sees, hidden from the ear, and what the ear hears, hidden
-// from the eye.
-const forEyeAndEar = (seen, heard) =>
-  element('span', {'aria-hidden': 'true'}, seen) + element('span', {class: 'only-for-screen-readers'}, escaped(heard));
-const MCM = forEyeAndEar('m.c.m.', 'minimo comune multiplo');
-
 // ---- numbers, for the eye in MathML and for the ear in words ----
 
 const isNegative = (number) => number.startsWith('-');
@@ -149,11 +143,12 @@ function sumOverCommonDenominator(working) {
 function workingMarkup(working) {
   return element('h2', {id: 'working-title'}, 'Il procedimento') + element('ol', {class: 'working-steps'},
     step('Le frazioni ridotte ai minimi termini', '', reductions(working)),
-    step(`Il ${MCM} dei denominatori`,
-         `Ogni denominatore scomposto in fattori primi; il ${MCM} è il prodotto dei fattori comuni e non comuni, ` +
-         'ciascuno con l\'esponente più grande.', commonDenominator(working)),
-    step(`La somma sul ${MCM}`,
-         `Sopra la linea di frazione, per ogni frazione, il ${MCM} diviso il denominatore, per il numeratore.`,
+    step('Il minimo comune multiplo dei denominatori',
+         'Ogni denominatore scomposto in fattori primi; il minimo comune multiplo è il prodotto dei ' +
+         'fattori comuni e non comuni, ciascuno con l\'esponente più grande.', commonDenominator(working)),
+    step('La somma sul minimo comune multiplo',
+         'Sopra la linea di frazione, per ogni frazione, il minimo comune multiplo diviso il denominatore, per ' +
+         'il numeratore.',
          sumOverCommonDenominator(working), 'working-lines chain'));
 }
 

@@ -107,7 +107,7 @@ function linear(node) {
 function steps(markup) {
   const tree = parse(markup);
   return Object.fromEntries(all(tree, (node) => node.tag === 'li').map((item) => [
-    text(all(item, (node) => node.tag === 'h3')[0]).replace('m.c.m.minimo comune multiplo', 'm.c.m.'),
+    text(all(item, (node) => node.tag === 'h3')[0]),
     all(item, (node) => node.attributes.class?.split(' ').includes('working-line')).map((line) => ({
       math: linear(all(line, (node) => node.tag === 'math')[0]),
       heard: text(all(line, (node) => node.attributes.class === 'only-for-screen-readers')[0]),
@@ -117,8 +117,8 @@ function steps(markup) {
 
 const mathOf = (lines) => lines.map(({math}) => math);
 const REDUCED = 'Le frazioni ridotte ai minimi termini';
-const MCM = 'Il m.c.m. dei denominatori';
-const SUM = 'La somma sul m.c.m.';
+const MCM = 'Il minimo comune multiplo dei denominatori';
+const SUM = 'La somma sul minimo comune multiplo';
 
 // ---- the steps ----
 
@@ -162,11 +162,14 @@ test('the working in Italian words, a line each, for a screen reader', () => {
   ]);
 });
 
-test('the math is hidden from the ear, and the abbreviation m.c.m. heard in full', () => {
+test('the math is hidden from the ear, which hears its words', () => {
   const tree = parse(workingMarkup(WORKINGS['1 2 1 3 1 6']));
   assert.ok(all(tree, (node) => node.tag === 'math').every((math) => math.attributes['aria-hidden'] === 'true'));
-  const abbreviations = all(tree, (node) => node.attributes['aria-hidden'] === 'true' && text(node) === 'm.c.m.');
-  assert.equal(abbreviations.length, 4);  // in two titles and two explanations
+  const heardIn = (node) => (typeof node === 'string' ? node
+      : node.attributes['aria-hidden'] === 'true' ? '' : node.children.map(heardIn).join(' '));
+  const heard = heardIn(tree);
+  assert.match(heard, /6 diviso 2 per 1/);
+  assert.doesNotMatch(heard, /m\.c\.m\.|[·:/]/, 'what the ear hears is not in words');
 });
 
 test('every number is the program\'s: the largest values and a term of 63 bits are shown whole', () => {
