@@ -5,7 +5,8 @@
 // load), in Chromium with its processor slowed four times (a school
 // Chromebook), then in Firefox ESR and WebKit as they run; and the time
 // from "Ricomincia" to the new prompt against the time from Enter to the sum
-// on the screen, in Chromium slowed. Medians; no limit is asserted.
+// on the screen, in Chromium slowed, and the frames from the sum to the
+// working under the terminal. Medians; no limit is asserted.
 //   xvfb-run -a node bench_page.mjs PAGE [LOADS]
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -127,6 +128,7 @@ async function runs(count) {
   const browser = await launch();
   const answers = [];
   const restarts = [];
+  const workings = [];  // frames from the sum on the screen to the working
   try {
     const page = await browser.newPage();
     const slowing = await slowed(page);
@@ -150,10 +152,34 @@ async function runs(count) {
       await page.waitForFunction(() => window.shownAt !== undefined, {timeout: 60000});
       return page.evaluate(() => window.shownAt - window.actedAt);
     };
+    // The frames that the page draws, counted, and the frame in which the
+    // sum and then the working are first there to be drawn.
+    const countFrames = () => page.evaluate(() => {
+      window.sumFrame = undefined;
+      window.workingFrame = undefined;
+      if (window.framesDrawn === undefined) {
+        window.framesDrawn = 0;
+        (function tick() { ++window.framesDrawn; requestAnimationFrame(tick); })();
+      }
+      const working = document.getElementById('working');
+      new MutationObserver((changes, observer) => {
+        if (!document.querySelector('.xterm-rows').textContent.includes('6 / 6')) return;
+        window.sumFrame = window.framesDrawn;
+        observer.disconnect();
+      }).observe(document.querySelector('.xterm-rows'), {subtree: true, childList: true, characterData: true});
+      new MutationObserver((changes, observer) => {
+        if (working.hidden) return;
+        window.workingFrame = window.framesDrawn;
+        observer.disconnect();
+      }).observe(working, {attributes: true});
+    });
     await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
     for (let i = 0; i < count; ++i) {
       await page.keyboard.type('1 2 1 3 1 6');
+      await countFrames();
       answers.push(await timed(() => page.keyboard.press('Enter'), 'keydown', (text) => text.includes('6 / 6'), null));
+      await page.waitForFunction(() => window.workingFrame !== undefined, {timeout: 60000});
+      workings.push(await page.evaluate(() => Math.max(0, window.workingFrame - window.sumFrame)));
       await page.keyboard.press('KeyA');
       await page.waitForFunction(() => document.body.dataset.mode === 'ended', {timeout: 60000});
       restarts.push(await timed(() => page.click('#again'), 'click',
@@ -164,7 +190,8 @@ async function runs(count) {
   } finally {
     await browser.close();
   }
-  return {answer: median(answers), restart: median(restarts)};
+  return {answer: median(answers), restart: median(restarts), working: median(workings),
+          latestWorking: Math.max(...workings)};
 }
 
 const folder = mkdtempSync(join(tmpdir(), 'somma-bench-'));
@@ -173,8 +200,8 @@ try {
   // The page's scripts, in their order.
   const scripts = [...page.matchAll(/<script>\n(.*?)\n<\/script>/gs)].map((match) => Buffer.byteLength(match[1]));
   const sizes = {page: Buffer.byteLength(page)};
-  ["program's WebAssembly (base64)", 'line discipline', "page's script", 'terminal emulator', 'fit addon',
-   "program's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
+  ["program's WebAssembly (base64)", 'line discipline', "working's drawing", "page's script", 'terminal emulator',
+   'fit addon', "program's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
   sizes['page with gzip -9'] = gzipSync(page, {level: 9}).length;
   console.log('sizes, in bytes:');
   for (const [name, size] of Object.entries(sizes)) console.log(`  ${name.padEnd(32)} ${size}`);
@@ -205,9 +232,10 @@ try {
   writeFileSync(pageInFolder, page);
   await byTurns(coldLoadInWebKit, withTheLook(pageInFolder), withTheLook(bare));
 
-  const {answer, restart} = await runs(loads);
+  const {answer, restart, working, latestWorking} = await runs(loads);
   console.log(`\nRicomincia to the new prompt ${ms(restart)}, Enter to the sum ${ms(answer)}: ` +
               `${(restart / answer).toFixed(2)} times`);
+  console.log(`the working drawn ${working} frames after the sum (0: in the same frame), ${latestWorking} at most`);
 } finally {
   rmSync(folder, {recursive: true, force: true});
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -44,7 +45,7 @@ struct PrimePower {
 // product of the first ten primes exceeds 2^31.
 struct PrimeFactors {
   std::array<PrimePower, 9> powers;  // in increasing order of the primes
-  std::int32_t count;                // how many of `powers` there are
+  std::size_t count;                 // how many of `powers` there are
 };
 
 // The primes of the magnitude of value, each with its multiplicity, found as

@@ -150,9 +150,8 @@ class PrimeFactorsTest : public testing::TestWithParam<FactorsRow> {};
 TEST_P(PrimeFactorsTest, GivesEachPrimeOfTheMagnitudeWithItsMultiplicity) {
   const PrimeFactors factors = prime_factors(GetParam().value);
   std::vector<std::pair<std::int32_t, std::int32_t>> powers;
-  for (std::int32_t i = 0; i < factors.count; ++i) {
-    powers.emplace_back(factors.powers[static_cast<std::size_t>(i)].prime,
-                        factors.powers[static_cast<std::size_t>(i)].exponent);
+  for (std::size_t i = 0; i < factors.count; ++i) {
+    powers.emplace_back(factors.powers[i].prime, factors.powers[i].exponent);
   }
   EXPECT_EQ(powers, GetParam().powers);
 }

@@ -15,7 +15,7 @@ PrimeFactors prime_factors(std::int32_t value) {
     // A prime met divides the value, and 2^31 only as -2147483648, which is
     // stripped of its factors 2 at the divisor 2: the prime fits in 32 bits.
     const auto prime = static_cast<std::int32_t>(divisor);
-    factors.powers[static_cast<std::size_t>(factors.count++)] = {prime, prime_multiplicity(value, prime)};
+    factors.powers[factors.count++] = {prime, prime_multiplicity(value, prime)};
   }
   return factors;
 }

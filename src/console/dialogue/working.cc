@@ -3,8 +3,8 @@
 #include "console/dialogue/working.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -12,30 +12,38 @@ namespace {
 // largest of its exponents, in increasing order.
 PrimeFactors largest_powers(const Working& working) {
   PrimeFactors merged{};
-  auto* const first = merged.powers.begin();
-  for (std::int32_t d = 0; d < working.denominator_count; ++d) {
-    const PrimeFactors& factors = working.denominators[static_cast<std::size_t>(d)].factors;
-    for (std::int32_t f = 0; f < factors.count; ++f) {
-      const PrimePower power = factors.powers[static_cast<std::size_t>(f)];
-      auto* const last = first + merged.count;
-      auto* const met = std::find_if(first, last, [&](PrimePower p) { return p.prime == power.prime; });
-      if (met == last) {
-        *last = power;
-        ++merged.count;
-      } else {
-        met->exponent = std::max(met->exponent, power.exponent);
+  for (std::size_t d = 0; d < working.denominator_count; ++d) {
+    const PrimeFactors& factors = working.denominators[d].factors;
+    for (std::size_t f = 0; f < factors.count; ++f) {
+      const PrimePower power = factors.powers[f];
+      // Kept in increasing order: the place of the prime, or of the first larger one.
+      std::size_t place = 0;
+      while (place < merged.count && merged.powers[place].prime < power.prime) ++place;
+      if (place < merged.count && merged.powers[place].prime == power.prime) {
+        merged.powers[place].exponent = std::max(merged.powers[place].exponent, power.exponent);
+        continue;
       }
+      for (std::size_t i = merged.count; i > place; --i) merged.powers[i] = merged.powers[i - 1];
+      merged.powers[place] = power;
+      ++merged.count;
     }
   }
-  std::sort(first, first + merged.count, [](PrimePower a, PrimePower b) { return a.prime < b.prime; });
   return merged;
 }
 
+// The number as a JSON string of its decimal digits, written out here:
+// std::to_chars would bring a kilobyte more into the web program.
 void append_number(std::string& text, std::int64_t value) {
-  char digits[24];
-  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+  char digits[20];
+  char* start = std::end(digits);
+  std::uint64_t left = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--start = static_cast<char>('0' + left % 10);
+    left /= 10;
+  } while (left > 0);
+  if (value < 0) *--start = '-';
   text += '"';
-  text.append(std::begin(digits), end);
+  text.append(start, std::end(digits));
   text += '"';
 }
 
@@ -49,10 +57,9 @@ void append_pair(std::string& text, std::int64_t first, std::int64_t second) {
 
 void append_factors(std::string& text, const PrimeFactors& factors) {
   text += "\"factors\":[";
-  for (std::int32_t f = 0; f < factors.count; ++f) {
+  for (std::size_t f = 0; f < factors.count; ++f) {
     if (f > 0) text += ',';
-    const PrimePower power = factors.powers[static_cast<std::size_t>(f)];
-    append_pair(text, power.prime, power.exponent);
+    append_pair(text, factors.powers[f].prime, factors.powers[f].exponent);
   }
   text += ']';
 }
@@ -71,11 +78,10 @@ Working work_out(std::array<Fraction, 3> entered, SumOverCommonDenominator sum) 
 
     // A sum that fits has no denominator of magnitude 2^31: its m.c.m. would not fit.
     const std::int32_t magnitude = reduced.denominator < 0 ? -reduced.denominator : reduced.denominator;
-    auto* const first = working.denominators.begin();
-    auto* const last = first + working.denominator_count;
-    if (std::none_of(first, last, [&](const FactoredDenominator& d) { return d.magnitude == magnitude; })) {
-      *last = {magnitude, prime_factors(magnitude)};
-      ++working.denominator_count;
+    const auto* const first = working.denominators.begin();
+    if (std::none_of(first, first + working.denominator_count,
+                     [&](const FactoredDenominator& met) { return met.magnitude == magnitude; })) {
+      working.denominators[working.denominator_count++] = {magnitude, prime_factors(magnitude)};
     }
   }
   working.common_denominator_factors = largest_powers(working);
@@ -95,8 +101,8 @@ std::string working_as_json(const Working& working) {
     text += '}';
   }
   text += "],\"denominators\":[";
-  for (std::int32_t d = 0; d < working.denominator_count; ++d) {
-    const FactoredDenominator& denominator = working.denominators[static_cast<std::size_t>(d)];
+  for (std::size_t d = 0; d < working.denominator_count; ++d) {
+    const FactoredDenominator& denominator = working.denominators[d];
     if (d > 0) text += ',';
     text += "{\"magnitude\":";
     append_number(text, denominator.magnitude);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,7 +23,7 @@ struct Working {
   std::array<Fraction, 3> reduced;  // by reduce_fraction, as the sum takes them
   // The magnitudes of the reduced denominators, each once, in the order of the fractions.
   std::array<FactoredDenominator, 3> denominators;
-  std::int32_t denominator_count;
+  std::size_t denominator_count;
   // Every prime of the denominators at its largest exponent; their product
   // is the common denominator.
   PrimeFactors common_denominator_factors;

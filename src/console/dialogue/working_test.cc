@@ -93,8 +93,8 @@ TEST(WorkingTest, AgreesWithTheSumShown) {
         if (sum == nullptr) continue;
         const Working working = work_out(entered, *sum);
         std::int64_t product = 1;
-        for (std::int32_t i = 0; i < working.common_denominator_factors.count; ++i) {
-          const PrimePower power = working.common_denominator_factors.powers[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < working.common_denominator_factors.count; ++i) {
+          const PrimePower power = working.common_denominator_factors.powers[i];
           for (std::int32_t e = 0; e < power.exponent; ++e) product *= power.prime;
         }
         EXPECT_EQ(product, sum->common_denominator) << a << ' ' << b << ' ' << c;
