@@ -63,15 +63,19 @@ function workingShower(section) {
   let shown = null;  // the working on the page
   let picture = null;  // its picture's place
   let drawnFor = 0;  // the width that the picture was drawn for
+  let resizes = null;  // watches the width, from the first working on (not while the page starts)
   const draw = () => {
     drawnFor = section.clientWidth;
     picture.innerHTML = pictureMarkup(shown, drawnFor);
   };
-  new ResizeObserver(() => {
-    if (shown !== null && section.clientWidth !== drawnFor) draw();
-  }).observe(section);
   return {
     show(working) {
+      if (resizes === null) {
+        resizes = new ResizeObserver(() => {
+          if (shown !== null && section.clientWidth !== drawnFor) draw();
+        });
+        resizes.observe(section);
+      }
       shown = working;
       section.innerHTML = workingMarkup(working);
       picture = document.createElement('div');
