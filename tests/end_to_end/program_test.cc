@@ -118,6 +118,16 @@ struct ArgumentCase {
   std::string refused;  // the argument named in the message
 };
 
+#ifdef _WIN32
+// Windows hands the program its arguments in a code page of its own: ASCII alone.
+const ArgumentCase kArgumentBeyondAscii{"Delete", {"a\x7f" "b"}, "a\\x7fb"};
+#else
+// UTF-8 characters as they are; a C1 control (U+009B, C2 9B) and a byte that
+// is no UTF-8 (0x9B alone) visible.
+const ArgumentCase kArgumentBeyondAscii{"BeyondAscii", {"citt\xc3\xa0\xc2\x9b" "1m\x9b" "2J"},
+                                        "citt\xc3\xa0\\xc2\\x9b1m\\x9b2J"};
+#endif
+
 class RefusedArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(RefusedArgumentTest, SaysWhichInOneLine) {
@@ -135,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"AValue", {"12"}, "12"},
                     ArgumentCase{"AfterHelp", {"--help", "x"}, "x"},
                     ArgumentCase{"BeforeVersion", {"-v", "--version"}, "-v"},
-                    ArgumentCase{"Dash", {"-"}, "-"}),
+                    ArgumentCase{"Dash", {"-"}, "-"},
+                    // Shown with its control characters visible, so that it
+                    // cannot set the terminal's title, or anything else.
+                    ArgumentCase{"ControlCharacters", {"\x1b]0;titolo\x07\t"}, "\\e]0;titolo\\a\\x09"},
+                    kArgumentBeyondAscii),
     row_name);
 
 // ---- the sums -------------------------------------------------------------------

@@ -15,6 +15,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 struct ReadValue {
   std::optional<std::int32_t> value;  // empty when the read failed
   InputError::Kind failure;           // why, when it failed
+  bool glued;                         // followed at once by what cannot end a number: 6x, 6.5, 6/7
 };
 
 ReadValue read_integer(Input& input) {
@@ -23,8 +24,8 @@ ReadValue read_integer(Input& input) {
     take_byte(input);
     c = peek_byte(input);
   }
-  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure};
-  if (c == kEndOfInput) return {std::nullopt, InputError::Kind::end_of_input};
+  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure, false};
+  if (c == kEndOfInput) return {std::nullopt, InputError::Kind::end_of_input, false};
 
   const bool negative = c == '-';
   if (c == '+' || c == '-') {
@@ -32,8 +33,8 @@ ReadValue read_integer(Input& input) {
     c = peek_byte(input);
   }
   if (!is_digit(c)) {
-    return {std::nullopt, c == kReadFailure ? InputError::Kind::read_failure
-                                            : InputError::Kind::not_an_integer};
+    return {std::nullopt, c == kReadFailure ? InputError::Kind::read_failure : InputError::Kind::not_an_integer,
+            false};
   }
 
   // The magnitude is capped just above what -2147483648 needs, so that every
@@ -45,14 +46,17 @@ ReadValue read_integer(Input& input) {
     take_byte(input);
     c = peek_byte(input);
   }
-  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure};
+  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure, false};
 
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    return {std::nullopt, InputError::Kind::out_of_range};
+    return {std::nullopt, InputError::Kind::out_of_range, false};
   }
-  return {static_cast<std::int32_t>(value), {}};
+  // White space and the end end a number, and so does a sign, which begins
+  // the next one.
+  const bool glued = !is_space(c) && c != kEndOfInput && c != '+' && c != '-';
+  return {static_cast<std::int32_t>(value), {}, glued};
 }
 
 }  // namespace
@@ -62,6 +66,11 @@ FractionInput read_fractions(Input& input) {
   for (std::size_t index = 0; index < values.size(); ++index) {
     const ReadValue read = read_integer(input);
     if (!read.value) return InputError{read.failure, static_cast<int>(index)};
+    // What is glued to one of the first five values fails the next read; the
+    // sixth has no next read to fail, and is refused for it here.
+    if (read.glued && index == values.size() - 1) {
+      return InputError{InputError::Kind::not_an_integer, static_cast<int>(index)};
+    }
     const bool is_denominator = index % 2 == 1;
     if (is_denominator && *read.value == 0) {
       return InputError{InputError::Kind::zero_denominator, static_cast<int>(index)};

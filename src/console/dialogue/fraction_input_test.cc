@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SignsAndLeadingZeros", "+5 010 -0 -7 -00000000000000000001 +3", {{{5, 10}, {0, -7}, {-1, 3}}}},
         ReadCase{"Limits", "-2147483648 2147483647 2147483647 -2147483648 0 1",
                  {{{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {0, 1}}}},
-        ReadCase{"RestAfterTheSixthIsLeft", "1 2 3 4 5 6x", {{{1, 2}, {3, 4}, {5, 6}}}}),
+        ReadCase{"RestAfterTheSixthIsLeft", "1 2 3 4 5 6 x", {{{1, 2}, {3, 4}, {5, 6}}}},
+        ReadCase{"SignAfterTheSixthBeginsASeventh", "1 2 3 4 5 6-7", {{{1, 2}, {3, 4}, {5, 6}}}}),
     row_name);
 
 struct ErrorCase {
@@ -84,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"MinusPlus", "1 1 -+1 1 1 1", Kind::not_an_integer, 2},
                     ErrorCase{"HexLeavesX", "0x1A 1 1 1 1 1", Kind::not_an_integer, 1},
                     ErrorCase{"DecimalPoint", "1.5 2 1 3 1 6", Kind::not_an_integer, 1},
+                    // The sixth value, with what cannot end a number glued to it:
+                    ErrorCase{"SixthWithADecimalPoint", "1 2 1 3 1 1.5\n", Kind::not_an_integer, 5},
+                    ErrorCase{"SixthWithLetters", "1 2 1 3 1 6abc", Kind::not_an_integer, 5},
+                    ErrorCase{"SixthWithAComma", "1 2 1 3 1 6,5", Kind::not_an_integer, 5},
+                    ErrorCase{"SixthWithASlash", "1 2 1 3 1 6/7", Kind::not_an_integer, 5},
+                    ErrorCase{"SixthWithAnExponent", "1 2 1 3 1 6e9", Kind::not_an_integer, 5},
                     ErrorCase{"Empty", "", Kind::end_of_input, 0},
                     ErrorCase{"BlankOnly", " \n\t\n", Kind::end_of_input, 0},
                     ErrorCase{"FiveValues", "1 2 1 3 1\n", Kind::end_of_input, 5},

@@ -2,6 +2,7 @@
 // their reduced denominators and their sum over it, then waits for one key and
 // exits with that key's code. Its only arguments are --help and --version.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -63,8 +64,51 @@ constexpr const char* kHelp =
     "uscita e' 1. La guida completa e' la pagina di manuale somma-frazioni(1) (su\n"
     "Windows, LEGGIMI.txt).\n";
 
+// The length of the character at the start of `text` when it is a whole
+// UTF-8 character and no control character (C0, DEL, C1); else 0.
+std::size_t printable_character(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead >= 0x20 && lead < 0x7f) return 1;
+  const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                             : lead >= 0xe0 && lead <= 0xef ? 3
+                             : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                            : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) return 0;
+  }
+  if (lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0) return 0;  // U+0080 to U+009F
+  return length;
+}
+
+// The argument as it can be shown on a terminal that it must not change: its
+// control characters and the bytes that are no UTF-8 written as escapes (\e,
+// \a, \x9b); every other character as it is.
+std::string visible(std::string_view argument) {
+  std::string shown;
+  while (!argument.empty()) {
+    if (const std::size_t length = printable_character(argument); length > 0) {
+      shown.append(argument.substr(0, length));
+      argument.remove_prefix(length);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(argument[0]);
+    argument.remove_prefix(1);
+    if (byte == 0x1b) {
+      shown += "\\e";
+    } else if (byte == 0x07) {
+      shown += "\\a";
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
 int refuse_argument(std::string_view argument) {
-  return refuse("Errore: l'argomento " + std::string(argument) +
+  return refuse("Errore: l'argomento " + visible(argument) +
                 " non e' previsto (somma-frazioni --help mostra l'uso).");
 }
 
