@@ -137,9 +137,30 @@ KeyStep escape(KeyReader& reader, unsigned char byte) {
   return ground(reader, byte);
 }
 
+// ---- text inside a paste, a string or a mouse report ------------------------
+
+// Inside a paste, a control string or a mouse report, the bytes of a UTF-8
+// character are text: a byte that goes on with a character begun before it
+// is never a C1 control (0x9B CSI, 0x9C ST, ...), which the same byte is
+// where it cannot go on with one, as a terminal in 8-bit mode sends it.
+// Notes where a character stands after `byte`, and says whether `byte` went
+// on with one.
+bool continues_a_character(KeyReader& reader, unsigned char byte) {
+  if (reader.text_character_left > 0 && is_continuation_byte(byte)) {
+    --reader.text_character_left;
+    return true;
+  }
+  reader.text_character_left = byte >= 0xc2 && byte <= 0xdf   ? 1
+                               : byte >= 0xe0 && byte <= 0xef ? 2
+                               : byte >= 0xf0 && byte <= 0xf4 ? 3
+                                                              : 0;
+  return false;
+}
+
 // ---- control strings -----------------------------------------------------------
 
 KeyStep control_string(KeyReader& reader, unsigned char byte) {
+  if (continues_a_character(reader, byte)) return more(reader, State::string);
   if (byte == kEscape) return more(reader, State::string_escape);
   if (byte == kCan || byte == kSub) return skipped(reader);
   if (byte == kBel && reader.ended_by_bel) return skipped(reader);
@@ -241,32 +262,45 @@ std::int32_t produced_character(std::int32_t code, std::int32_t shifted, std::in
   return character_code(static_cast<std::uint32_t>(code));
 }
 
-// Whether a complete CSI sequence is one that a key sends. Keys end with
-// every final byte, with any parameters and markers, but with the few that
-// terminals also answer queries with, where a key has a form of its own:
-//   c, n  device attributes (ESC [ ? 1 ; 2 c), a status (ESC [ 0 n, ESC [ ?
-//      997 ; 1 n): keys only alone, the SCO console's F15 and F28;
-//   R  a cursor position (ESC [ 24 ; 80 R, ESC [ ? 24 ; 80 ; 1 R): a key only
-//      alone, or as xterm's F3 with a modifier, ESC [ 1 ; m R, m from 2 to 16;
-//   t, x  a window report (ESC [ 8 ; 24 ; 80 t), the terminal's parameters
-//      (ESC [ 2 ; 1 ; 1 ; 112 ; 112 ; 1 ; 0 x): a key with one parameter at
-//      most, as the OpenFirmware console's F5 and F4;
-//   m, u  with a marker, the modifier keys' report (ESC [ > 4 ; 1 m) and the
-//      keyboard's flags (ESC [ ? 0 u): keys only without one;
-//   y  after $, a mode's report (ESC [ ? 2004 ; 1 $ y): never a key.
+// Whether a complete CSI sequence is one that a key sends: the one place that
+// tells keys from the answers that terminals give to other programs' queries.
+// A key sends every final byte, with any numbers, but:
+// - a private marker or intermediate bytes only in the forms that keys are
+//   seen to send (in the terminfo database, whose every key string the tests
+//   check): ESC [ > 1 ; m A to D and ESC [ > M (xterm's pcc3 keys), ESC [ ? n i
+//   and ESC [ ? ~ (dt100's), ESC [ SP @ and ESC [ SP A (the shifts of
+//   ECMA-48); rxvt's ESC [ n $ is no intermediate but its final byte. So a
+//   graphics report (ESC [ ? 2 ; 0 ; 1000 S), a mode report (ESC [ ? 2004 ; 1
+//   $ y), an extent or locator report (ESC [ 24 ; 80 ; 1 ; 1 ; 1 " w, ESC [ 1
+//   ; 0 ; 10 ; 20 ; 0 & w), modifier-key reports (ESC [ > 4 ; 1 m) and the
+//   keyboard's flags (ESC [ ? 0 u) are no keys;
+// - the final bytes that terminals answer with in plain form only where a key
+//   has a form of its own: c and n alone (device attributes ESC [ ? 1 ; 2 c, a
+//   status ESC [ 0 n; the SCO console's F15 and F28); R alone or as ESC [ 1 ; m
+//   R with m from 2 to 16 (xterm's F3 with a modifier; not a cursor position,
+//   ESC [ 24 ; 80 R); t alone or as ESC [ 0 t (the OpenFirmware console's F5;
+//   not a window's state or size, ESC [ 1 t, ESC [ 8 ; 24 ; 80 t); x with one
+//   parameter at most (its F4; not the terminal's parameters, ESC [ 2 ; 1 ; 1 ;
+//   112 ; 112 ; 1 ; 0 x); m alone (F10; not a report of the rendition, ESC [ 0
+//   ; 1 m).
 bool is_sent_by_a_key(const KeyReader& reader, unsigned char f) {
   const SequenceParameters& p = reader.parameters;
+  if (reader.intermediates > 0) {
+    return reader.intermediates == 1 && reader.intermediate == ' ' && p.length == 0 && (f == '@' || f == 'A');
+  }
+  if (p.has_private_marker) {
+    if (p.first_byte == '>') return (f >= 'A' && f <= 'D') || (f == 'M' && p.length == 1);
+    if (p.first_byte == '?') return f == 'i' || (f == '~' && p.length == 1);
+    return false;
+  }
   switch (f) {
     case 'c':
-    case 'n': return p.length == 0;
-    case 'R':
-      return p.length == 0 || (!p.has_private_marker && p.count == 2 && p.subfield == 0 && at(p, 0) == 1 &&
-                               at(p, 1) >= 2 && at(p, 1) <= 16);
-    case 't':
-    case 'x': return !p.has_private_marker && p.count <= 1;
-    case 'm':
-    case 'u': return !p.has_private_marker;
-    case 'y': return !(reader.intermediates == 1 && reader.intermediate == '$');
+    case 'n':
+    case 'm': return p.length == 0;
+    case 'R': return p.length == 0 || (p.count == 2 && p.subfield == 0 && at(p, 0) == 1 && at(p, 1) >= 2 &&
+                                       at(p, 1) <= 16);
+    case 't': return p.length == 0 || parameters_are(p, "0", 0);
+    case 'x': return p.count <= 1;
     default: return true;
   }
 }
@@ -280,11 +314,10 @@ KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   if (p.length == 0 && (f == 'I' || f == 'O')) return skipped(reader);    // focus in, out
   if (p.first_byte == '<' && (f == 'M' || f == 'm')) return skipped(reader);  // SGR mouse
   if (!is_sent_by_a_key(reader, f)) return skipped(reader);
-  const bool plain = !p.has_private_marker && reader.intermediates == 0;
-  if (plain && f == 'M' && p.count == 3) return skipped(reader);          // urxvt mouse
-  if (plain && f == '~' && parameters_are(p, "201", 201)) return skipped(reader);
-  if (plain && at(p, 1, 1) == 3) return skipped(reader);                  // a key's release
-  if (!plain) return key(reader, 0);
+  if (p.has_private_marker || reader.intermediates > 0) return key(reader, 0);
+  if (f == 'M' && p.count == 3) return skipped(reader);                   // urxvt mouse
+  if (f == '~' && parameters_are(p, "201", 201)) return skipped(reader);
+  if (at(p, 1, 1) == 3) return skipped(reader);                           // a key's release
   if (f == '~' && parameters_are(p, "200", 200)) {
     reader = KeyReader{};
     return more(reader, State::paste);
@@ -348,6 +381,21 @@ KeyStep ss3(KeyReader& reader, unsigned char byte) {
   return break_off(reader, byte);
 }
 
+// ---- mouse reports -----------------------------------------------------------
+
+// The three bytes of an X10 mouse report after ESC [ M, of any value; in
+// UTF-8 mode (1005) a coordinate above 95 comes as a character of two bytes.
+// A lead byte that nothing goes on with was a coordinate of its own; where it
+// was the report's last, the byte after it starts the next key.
+KeyStep x10_mouse(KeyReader& reader, unsigned char byte) {
+  const bool lead_before = reader.text_character_left > 0;
+  if (!continues_a_character(reader, byte) && lead_before && ++reader.mouse_characters == 3) {
+    return break_off(reader, byte);
+  }
+  if (reader.text_character_left == 0 && ++reader.mouse_characters == 3) return skipped(reader);
+  return more(reader, State::x10_mouse);
+}
+
 // ---- pastes ------------------------------------------------------------------
 
 // A paste ends at ESC [ 201 ~ or 0x9B 201 ~. No byte of either end but its
@@ -355,8 +403,10 @@ KeyStep ss3(KeyReader& reader, unsigned char byte) {
 // can only start it anew.
 KeyStep paste(KeyReader& reader, unsigned char byte) {
   constexpr std::string_view kEnd = "\x1b[201~";
-  std::uint8_t& matched = reader.continuations;
-  if (byte == kEnd[matched]) {
+  std::uint8_t& matched = reader.paste_end_matched;
+  if (continues_a_character(reader, byte)) {
+    matched = 0;
+  } else if (byte == kEnd[matched]) {
     ++matched;
   } else if (byte == kEscape) {
     matched = 1;
@@ -380,9 +430,7 @@ KeyStep feed_byte(KeyReader& reader, unsigned char byte) {
     case State::linux_console:
       if (is_final_byte(byte)) return key(reader, 0);
       return break_off(reader, byte);
-    case State::x10_mouse:
-      if (++reader.continuations == 3) return skipped(reader);
-      return more(reader, State::x10_mouse);
+    case State::x10_mouse: return x10_mouse(reader, byte);
     case State::ss3_entry:
     case State::ss3: return ss3(reader, byte);
     case State::utf8: return utf8_continuation(reader, byte);
@@ -405,7 +453,7 @@ KeyStep pause_ran_out(KeyReader& reader) {
     case State::utf8: return key(reader, reader.code_if_alone);
     case State::linux_console: return key(reader, 0);
     case State::x10_mouse:
-      if (reader.continuations == 0) return key(reader, 0);
+      if (reader.mouse_characters == 0 && reader.text_character_left == 0) return key(reader, 0);
       return skipped(reader);
     case State::csi:
     case State::ss3:

@@ -68,10 +68,12 @@ struct KeyReader {
   bool eight_bit_string = false;    // string: begun by its 8-bit byte, so 0x9C ends it too
   bool ended_by_bel = false;        // string: an OSC, which BEL ends too
   std::uint32_t code_point = 0;     // utf8: the bits so far
-  std::uint8_t continuations = 0;   // utf8: bytes still to come; x10_mouse: report bytes so far;
-                                    // paste: bytes of the paste's end so far
+  std::uint8_t continuations = 0;   // utf8: bytes still to come
   unsigned char next_low = 0x80;    // utf8: the range of the next byte, which rules out
   unsigned char next_high = 0xbf;   // overlong forms, surrogates and code points past U+10FFFF
+  std::uint8_t text_character_left = 0;  // paste, string, x10_mouse: bytes to come of a UTF-8 character
+  std::uint8_t mouse_characters = 0;     // x10_mouse: characters of the report so far
+  std::uint8_t paste_end_matched = 0;    // paste: bytes of the paste's end so far
 };
 
 // Takes the next byte.

@@ -164,12 +164,13 @@ const Row kControlSequences[] = {
     whole("ManyParameters", "\x1b[1;2;3;4;5;6~", 0),
     whole("Ss3WithModifier", "\x1bO5C", 0),
     {"FollowedByAKey", "\x1b[99xq", "0@5 113@6"},
-    // The ends of each range of bytes in the grammar, and just past them.
+    // The ends of each range of bytes in the grammar, and just past them: each
+    // sequence read whole, a key or, in a form that no key sends, skipped.
     whole("LowestParameterByte", "\x1b[0A", 0),
-    whole("HighestParameterByte", "\x1b[?A", 0),
+    {"HighestParameterByte", "\x1b[?A", "skip@4"},
     whole("LowestIntermediateByte", "\x1b[ A", 0),
-    whole("HighestIntermediateByte", "\x1b[/A", 0),
-    whole("IntermediateAfterNumber", "\x1b[1 q", 0),
+    {"HighestIntermediateByte", "\x1b[/A", "skip@4"},
+    {"IntermediateAfterNumber", "\x1b[1 q", "skip@5"},
     whole("LowestFinalByte", "\x1b[1@", 0),
     whole("HighestFinalByte", "\x1b[~", 0),
     {"DeleteBreaksIt", "\x1b[1\x7f", "127@4"},
@@ -190,9 +191,9 @@ const Row kRxvt[] = {
     whole("ShiftInsert", "\x1b[2$", 0),    whole("CtrlHome", "\x1b[7^", 0),
     whole("CtrlShiftEnd", "\x1b[8@", 0),   whole("ShiftF11", "\x1b[23$", 0),
     whole("ShiftUp", "\x1b[a", 0),         whole("CtrlUp", "\x1bOa", 0),
-    whole("DollarAfterFieldsIsIntermediate", "\x1b[1;2$p", 0),
-    whole("DollarAfterMarkerIsIntermediate", "\x1b[?1$p", 0),
-    whole("DollarAloneIsIntermediate", "\x1b[$p", 0),
+    {"DollarAfterFieldsIsIntermediate", "\x1b[1;2$pq", "skip@7 113@8"},
+    {"DollarAfterMarkerIsIntermediate", "\x1b[?1$pq", "skip@6 113@7"},
+    {"DollarAloneIsIntermediate", "\x1b[$pq", "skip@4 113@5"},
 };
 INSTANTIATE_TEST_SUITE_P(Rxvt, KeyReaderTest, testing::ValuesIn(kRxvt), row_name);
 
@@ -268,6 +269,12 @@ INSTANTIATE_TEST_SUITE_P(FormsThatCarryACharacter, KeyReaderTest,
 const Row kNotKeys[] = {
     {"MouseReportX10", "\x1b[M !!q", "skip@6 113@7"},
     {"MouseReportX10CutShort", "\x1b[M !", "skip@pause"},
+    // In UTF-8 mode (1005), a coordinate above 95 as a character of two bytes.
+    {"MouseReportUtf8Column", "\x1b[M \xc2\x84!q", "skip@7 113@8"},
+    {"MouseReportUtf8ColumnAndRow", "\x1b[M \xc3\x80\xdf\xbfq", "skip@8 113@9"},
+    // Without it, a byte of the lead bytes' range is a coordinate of its own.
+    {"MouseReportHighColumn", "\x1b[M \xc3!q", "skip@6 113@7"},
+    {"MouseReportHighRow", "\x1b[M !\xc3q", "113@7"},
     {"MouseReportSgrPress", "\x1b[<0;10;5M", "skip@10"},
     {"MouseReportSgrRelease", "\x1b[<0;10;5m", "skip@10"},
     {"MouseReportUrxvt", "\x1b[32;10;5Mq", "skip@10 113@11"},
@@ -291,17 +298,42 @@ const Row kNotKeys[] = {
     {"TerminalParameters", "\x1b[2;1;1;112;112;1;0xq", "skip@20 113@21"},
     {"ModifierKeys", "\x1b[>4;1mq", "skip@7 113@8"},
     {"KeyboardFlags", "\x1b[?0uq", "skip@5 113@6"},
+    {"WindowNotIconified", "\x1b[1tq", "skip@4 113@5"},
+    {"WindowIconified", "\x1b[2tq", "skip@4 113@5"},
+    {"WindowStateWithTwoFields", "\x1b[1;2tq", "skip@6 113@7"},
+    {"GraphicsReport", "\x1b[?2;0;1000Sq", "skip@12 113@13"},
+    {"DisplayedExtent", "\x1b[24;80;1;1;1\"wq", "skip@15 113@16"},
+    {"LocatorReport", "\x1b[1;0;10;20;0&wq", "skip@15 113@16"},
+    {"RenditionReport", "\x1b[0;1mq", "skip@6 113@7"},
+    {"RenditionReportOneField", "\x1b[0mq", "skip@4 113@5"},
+    {"CursorPositionRowFive", "\x1b[5;10Rq", "skip@7 113@8"},
+    {"PrivateCursorPositionLikeF3", "\x1b[?1;5Rq", "skip@7 113@8"},
+    {"EightBitWindowState", "\x9b" "1tq", "skip@3 113@4"},
     whole("ShiftF3", "\x1b[1;2R", 0),  // the form of a cursor position, and a key
     whole("CtrlShiftAltMetaF3", "\x1b[1;16R", 0),
     whole("ScoF13", "\x1b[a", 0),
     whole("ScoF15", "\x1b[c", 0),
     whole("Cons25F28", "\x1b[n", 0),
     whole("OpenFirmwareF5", "\x1b[0t", 0),
+    whole("OpenFirmwareF5Alone", "\x1b[t", 0),
+    whole("Att4418F10", "\x1b[m", 0),
+    whole("Att615ShiftLeft", "\x1b[ @", 0),
+    whole("AmigaVncKey", "\x1b[?~", 0),
+    whole("XtermScoKey", "\x1b[>M", 0),
     whole("Dt100F1", "\x1b[?3i", 0),
     whole("XtermPcc3ShiftLeft", "\x1b[>1;2D", 0),
     whole("SunF1", "\x1b[224z", 0),
 };
 INSTANTIATE_TEST_SUITE_P(NotKeys, KeyReaderTest, testing::ValuesIn(kNotKeys), row_name);
+
+// xterm's F3 with each of its modifiers has the form of a cursor position in
+// the first row, and stays a key.
+TEST(KeyReaderTest, ReadsF3WithEveryModifierAsAKey) {
+  for (int modifiers = 2; modifiers <= 16; ++modifiers) {
+    const std::string f3 = "\x1b[1;" + std::to_string(modifiers) + "R";
+    EXPECT_EQ(trace(f3 + "q"), "0@" + std::to_string(f3.size()) + " 113@" + std::to_string(f3.size() + 1)) << f3;
+  }
+}
 
 // A control string is skipped whole, up to its end, in its 7-bit and 8-bit
 // forms; alone in time, its first bytes are Alt with a key, or a character.
@@ -330,6 +362,8 @@ const Row kControlStrings[] = {
     {"AltUnderscore", "\x1b_", "95@pause"},
     {"EightBitOscAlone", "\x9d", "-99@pause"},
     {"EightBitDcsAlone", "\x90", "-112@pause"},
+    // 0x9C inside a character is no ST: Ü (C3 9C) in a title.
+    {"EightBitOscWithACharacterEndingIn9c", "\x9d" "2;\xc3\x9c" "ber\x9cq", "skip@9 113@10"},
 };
 INSTANTIATE_TEST_SUITE_P(ControlStrings, KeyReaderTest, testing::ValuesIn(kControlStrings),
                          row_name);
@@ -345,6 +379,11 @@ const Row kPastes[] = {
     {"EscBeforeTheEnd", "\x1b[200~\x1b\x1b[201~", "skip@13"},
     {"StartInsideIsText", "\x1b[200~x\x1b[200~y\x1b[201~z", "skip@20 122@21"},
     {"PausesWithin", "\x1b[200~ab\x1b[201~z", "skip@14 122@15", {7, 9, 11}},
+    // 0x9B inside a character is no CSI: ě (C4 9B) and 💛 (F0 9F 92 9B)
+    // before "201~" do not end the paste, which goes on to its own end.
+    {"CharacterEndingIn9bThen201", "\x1b[200~\xc4\x9b" "201~ore\x1b[201~z", "skip@21 122@22"},
+    {"EmojiEndingIn9bThen201", "\x1b[200~\xf0\x9f\x92\x9b" "201~\x1b[201~z", "skip@20 122@21"},
+    {"EightBitEndAfterACharacter", "\x1b[200~\xc3\xa8\x9b" "201~z", "skip@13 122@14"},
 };
 INSTANTIATE_TEST_SUITE_P(Pastes, KeyReaderTest, testing::ValuesIn(kPastes), row_name);
 
@@ -363,7 +402,7 @@ TEST(KeyReaderTest, ReadsASequenceOfAnyLengthWhole) {
       {"\x1b[" + repeat("1", 97) + "~", "0"},          // 100 bytes
       {"\x1b[" + repeat("1;", 2046) + "2A", "0"},      // 4096 bytes
       {"\x1b[97;2;" + repeat("65:", 40) + "65u", "65"},
-      {"\x1b[" + repeat(" ", 5000) + "q", "0"},
+      {"\x1b[" + repeat(" ", 5000) + "q", "skip"},
       {"\x1b[200~" + repeat("text \x1b[20\x1b[2010~\x9b" "20 ", 40000) + "\x1b[201~", "skip"},
       {"\x1b]52;c;" + repeat("QUJD", 100000) + "\a", "skip"},  // a clipboard's answer, 400 KB
       {"\x1bP" + repeat("1;2;3|", 10000) + "\x1b\\", "skip"},
