@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -200,6 +201,11 @@ TerminalRun start_on_terminal(TerminalStart how) {
     close(run.master);
     close(run.slave);
     if (!how.shell.empty()) exec_shell(how.shell);
+    if (how.term != nullptr) {
+      setenv("TERM", how.term, 1);
+    } else {
+      unsetenv("TERM");
+    }
     exec_program(how.ignored_signals);
   }
   return run;

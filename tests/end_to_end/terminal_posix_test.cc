@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,19 @@ std::string on_terminal(const std::string& text) {
   std::string shown;
   for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return shown;
+}
+
+// What the key wait writes to the terminal itself: with its raw mode, the
+// request to mark pastes, and as it gives the mode back, the request to stop.
+const std::string kMarkPastes = "\x1b[?2004h";
+const std::string kStopMarkingPastes = "\x1b[?2004l";
+const std::string kKeyWait = kMarkPastes + kStopMarkingPastes;
+
+// How many times `part` is in `text`.
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 testing::AssertionResult exited_with(int status, int code) {
@@ -112,7 +126,8 @@ TEST_P(TypedTest, ShowsTheSumAndWaitsForAKey) {
   type(run_, GetParam().typed);
   EXPECT_TRUE(exited_with(press("a"), 97));
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + GetParam().typed +
-                                     results(GetParam().common_denominator, GetParam().numerator)));
+                                     results(GetParam().common_denominator, GetParam().numerator)) +
+                            kKeyWait);
   EXPECT_TRUE(mode_given_back());
 }
 
@@ -130,7 +145,7 @@ TEST_F(TerminalTest, InputFromAFileStillWaitsForAKeyAtTheTerminal) {
   ASSERT_NO_FATAL_FAILURE(start(how));
   EXPECT_TRUE(wait_for_output(run_, "25 / 21"));
   EXPECT_TRUE(exited_with(press("q"), 'q'));
-  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(21, 25)));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(21, 25)) + kKeyWait);
   EXPECT_TRUE(mode_given_back());
 }
 
@@ -147,6 +162,50 @@ TEST_F(TerminalTest, OnlyTheFirstOfTheKeysTypedAheadIsTaken) {
   type(run_, "xy");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 'x'));
   EXPECT_EQ(unread_input(run_), 1u);  // the y, left for whatever reads next
+}
+
+// A paste at the wait is marked by the terminal, as the wait asks it to, and
+// skipped whole: no byte of it is the key, and none is left for the shell,
+// which would run it as a command.
+TEST_F(TerminalTest, APasteAtTheWaitIsSkippedWholeAndNothingOfItIsLeft) {
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  ASSERT_TRUE(wait_for_output(run_, kMarkPastes));
+  type(run_, "\x1b[200~Xtouch pwned; echo PASTED-RAN\r\x1b[201~");
+  EXPECT_TRUE(exited_with(press("a"), 'a'));
+  EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(6, 6)) + kKeyWait);
+  EXPECT_TRUE(mode_given_back());
+}
+
+// A terminal without escape sequences is not asked to mark pastes.
+class PlainTerminalTest : public TerminalTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PlainTerminalTest, IsNotAskedToMarkPastes) {
+  TerminalStart how;
+  how.term = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key(how));
+  EXPECT_TRUE(exited_with(press("a"), 'a'));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(6, 6)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlainTerminalTest, testing::Values("dumb", "", nullptr),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                           return row.param == nullptr ? std::string("Unset")
+                                  : *row.param == '\0' ? std::string("Empty")
+                                                        : std::string(row.param);
+                         });
+
+// Stopped, the program gives the mode back with the marking of pastes, and
+// takes both again when it goes on: here at once, since a stop cannot stop
+// a process group that no shell looks after (an orphaned one).
+TEST_F(TerminalTest, AStopGivesTheMarkingBackWithTheModeAndAContinuationTakesItAgain) {
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  ASSERT_TRUE(wait_for_output(run_, kMarkPastes));
+  kill(run_.pid, SIGTSTP);
+  ASSERT_TRUE(wait_for_output(run_, kKeyWait + kMarkPastes));
+  EXPECT_TRUE(exited_with(press("a"), 'a'));
+  EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(6, 6)) + kKeyWait + kKeyWait);
+  EXPECT_TRUE(mode_given_back());
 }
 
 TEST_F(TerminalTest, AZeroDenominatorIsRefusedWithoutTheKeyWait) {
@@ -244,6 +303,9 @@ TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), GetParam());
   EXPECT_TRUE(mode_given_back());
+  EXPECT_EQ(count_of(run_.output, kMarkPastes), 1u);
+  EXPECT_EQ(run_.output.substr(run_.output.size() - std::min(run_.output.size(), kKeyWait.size())), kKeyWait)
+      << "the terminal still marks pastes";
 }
 
 // Every signal whose default action ends the process, the faults among them

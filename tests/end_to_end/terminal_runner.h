@@ -25,6 +25,7 @@ struct TerminalRun {
 struct TerminalStart {
   const char* stdin_path = nullptr;  // standard input from this file instead of the terminal
   std::vector<int> ignored_signals;  // signals that start ignored, as nohup or sh may start it
+  const char* term = "xterm";        // the program's TERM; nullptr: none
   // An interactive shell to start instead, with the prompt kShellPrompt, for
   // the tests to type the command that starts the program (program_command_line).
   std::vector<const char*> shell;

@@ -104,24 +104,20 @@ struct KeyReader {
 // - rxvt's ESC [ n $, digits alone before the $, is a whole key; anywhere
 //   else $ is an intermediate byte;
 // - what a terminal sends of its own accord is skipped: mouse reports (ESC [
-//   M and three bytes, ESC [ < ... M or m, ESC [ b ; x ; y M), focus in and
-//   out (ESC [ I, ESC [ O), key releases (ESC [ c ; m : 3 u), bracketed
-//   pastes, from ESC [ 200 ~ to ESC [ 201 ~ with anything between, and the
-//   answers to queries, by the rule of which final bytes end keys: every one
-//   does, but c and n only alone, R only alone or as ESC [ 1 ; m R with m
-//   from 2 to 16 (F3 with a modifier), t and x with one parameter at most, m
-//   and u without a marker, and y never after $. So device attributes (ESC [
-//   ? 1 ; 2 c), mode reports (ESC [ ? 2004 ; 1 $ y), status reports (ESC [ 0
-//   n, ESC [ ? 997 ; 1 n), cursor positions (ESC [ 24 ; 80 R, ESC [ ? 24 ; 80
-//   ; 1 R), window reports (ESC [ 8 ; 24 ; 80 t), terminal parameters (ESC [
-//   2 ; 1 ; 1 ; 112 ; 112 ; 1 ; 0 x), modifier-key reports (ESC [ > 4 ; 1 m)
-//   and keyboard flags (ESC [ ? 0 u) are skipped. ESC [ M alone is the key F1
-//   of the SCO and FreeBSD consoles.
+//   M and three bytes or, in UTF-8 mode, characters; ESC [ < ... M or m; ESC
+//   [ b ; x ; y M), focus in and out (ESC [ I, ESC [ O), key releases (ESC [
+//   c ; m : 3 u), bracketed pastes, from ESC [ 200 ~ to ESC [ 201 ~ with
+//   anything between, and the answers to other programs' queries, by the
+//   rule that is_sent_by_a_key in key_reader.cc decides (device attributes,
+//   cursor positions, window and mode reports...). ESC [ M alone is the key
+//   F1 of the SCO and FreeBSD consoles.
 //
 // Control strings are skipped whole, however long: OSC (ESC ] or 0x9D), DCS
 // (ESC P or 0x90), APC (ESC _ or 0x9F), PM (ESC ^ or 0x9E) and SOS (ESC X or
 // 0x98), up to ST (ESC \, or 0x9C in a string begun by its 8-bit byte), or
-// BEL for OSC; CAN or SUB cancel the string and are dropped with it. Within
+// BEL for OSC; CAN or SUB cancel the string and are dropped with it. In a
+// paste and a string, the bytes of a UTF-8 character are text, never C1
+// controls (continues_a_character in key_reader.cc). Within
 // a string the bytes may pause no longer than within a sequence. ESC ] with
 // nothing after it in time is Alt+] (and so on for P, _, ^ and X).
 // A byte that fits nowhere in a sequence breaks it off: the sequence is

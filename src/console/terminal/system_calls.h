@@ -32,8 +32,9 @@ struct TerminalSystemCalls {
   int (*tcsetpgrp)(int fd, pid_t group);                    // asking for it from the background
   int (*ppoll)(pollfd* fds, nfds_t count, const timespec* timeout,
                const sigset_t* mask);                       // waiting for a byte
-  ssize_t (*read)(int fd, void* buffer, std::size_t size);  // a byte of the key
-  int (*close)(int fd);                                     // of /dev/tty, at the end
+  ssize_t (*read)(int fd, void* buffer, std::size_t size);         // a byte of the key
+  ssize_t (*write)(int fd, const void* bytes, std::size_t size);  // asking to mark pastes
+  int (*close)(int fd);                                            // of /dev/tty, at the end
 };
 
 #endif

@@ -24,7 +24,7 @@
 
 namespace {
 
-enum class Call { open, tcgetattr, tcsetattr, tcgetpgrp, tcsetpgrp, ppoll, read, close };
+enum class Call { open, tcgetattr, tcsetattr, tcgetpgrp, tcsetpgrp, ppoll, read, write, close };
 
 // The call that fails, and at which of its uses (1 the first).
 Call failing_call;
@@ -49,6 +49,9 @@ const TerminalSystemCalls kFailing = {
     },
     [](int fd, void* buffer, std::size_t size) -> ssize_t {
       return fails_now(Call::read) ? -1 : ::read(fd, buffer, size);
+    },
+    [](int fd, const void* bytes, std::size_t size) -> ssize_t {
+      return fails_now(Call::write) ? -1 : ::write(fd, bytes, size);
     },
     [](int fd) { return fails_now(Call::close) ? (::close(fd), -1) : ::close(fd); },
 };
@@ -126,6 +129,7 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
   }
 
   [[noreturn]] static void wait_here(const FailureCase& failure) {
+    setenv("TERM", "xterm", 1);  // a terminal that is asked to mark pastes
     failing_call = failure.call;
     uses_left = failure.use;
     terminal_system_calls = kFailing;
@@ -173,6 +177,9 @@ const FailureCase kFailures[] = {
     {"ReadingAByte", Call::read, 1, true, 255},
     {"ReadingTheModeAtTheEnd", Call::tcgetattr, 3, true, 255},
     {"ClosingTheTerminal", Call::close, 1, true, 'a'},
+    // Marking pastes is a request, which the key does not depend on.
+    {"AskingToMarkPastes", Call::write, 1, true, 'a'},
+    {"AskingToStopMarkingPastes", Call::write, 2, true, 'a'},
 };
 INSTANTIATE_TEST_SUITE_P(Table, TerminalFailureTest, testing::ValuesIn(kFailures), row_name);
 

@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "console/keys/key_reader.h"
 #include "console/terminal/input.h"
@@ -22,6 +25,7 @@ TerminalSystemCalls terminal_system_calls = {
     ::tcsetpgrp,
     ::ppoll,
     ::read,
+    ::write,
     ::close,
 };
 
@@ -46,6 +50,7 @@ struct WaitState {
   termios raw{};                        // the wait's raw mode, made from mode_before
   volatile sig_atomic_t has_modes = 0;  // whether mode_before and raw hold
   volatile sig_atomic_t continued = 0;  // stopped and continued: take the terminal again
+  bool marks_pastes = false;            // the terminal is asked to mark pastes with the raw mode
   sigset_t mask_before{};               // the signal mask that the wait began with
   struct sigaction stop_action {};      // the stopping signals' handler, put back after each stop
 };
@@ -81,6 +86,33 @@ bool set_mode(int fd, const termios& mode) {
   return calls.tcgetattr(fd, &now) == 0 && same_mode(now, mode);
 }
 
+// ---- marked pastes -------------------------------------------------------------
+
+// With its raw mode the wait asks the terminal to mark pastes (bracketed
+// paste), so that a paste at the wait is skipped whole, as the key reader
+// skips a marked paste, instead of its first byte being the key and the rest
+// being left for the shell, which would run it. Shells turn the marking off
+// before they run a command, and turn it on again for their own line, so the
+// wait turns it off wherever it gives the mode back. A terminal without
+// escape sequences (TERM unset, empty or dumb) is not asked.
+constexpr std::string_view kMarkPastes = "\x1b[?2004h";
+constexpr std::string_view kStopMarkingPastes = "\x1b[?2004l";
+
+bool understands_escape_sequences() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// Written to the terminal itself, never to standard output, which may be a
+// file. The terminal is open without blocking, so that a terminal whose output
+// is stopped (Ctrl+S) cannot hold the wait: the request is then lost.
+// Async-signal-safe.
+void ask_the_terminal(std::string_view request) {
+  if (!state.marks_pastes) return;
+  while (calls.write(state.fd, request.data(), request.size()) < 0 && errno == EINTR) {
+  }
+}
+
 // Gives the terminal the mode it had before the wait, if it still has the
 // wait's raw mode; any other mode is someone else's (a shell's, after a stop)
 // and stays. Called with SIGTTOU blocked, so that from the background too the
@@ -92,6 +124,7 @@ bool give_the_mode_back() {
   termios now;
   const bool read = calls.tcgetattr(state.fd, &now) == 0;
   if (read && !same_mode(now, state.raw)) return true;
+  ask_the_terminal(kStopMarkingPastes);
   return set_mode(state.fd, state.mode_before) && read;
 }
 
@@ -302,7 +335,10 @@ bool take_terminal() {
     state.raw = raw_mode(now);
     state.has_modes = 1;
   }
-  if (set_mode(state.fd, state.raw)) return true;
+  if (set_mode(state.fd, state.raw)) {
+    ask_the_terminal(kMarkPastes);
+    return true;
+  }
   const HandlersBlocked blocked;
   set_mode(state.fd, state.mode_before);
   state.has_modes = 0;
@@ -359,7 +395,7 @@ bool terminal_closes_at_exit() { return false; }
 
 std::int32_t wait_for_key() {
   if (started_as_asynchronous_command()) return -1;
-  const int fd = calls.open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = calls.open("/dev/tty", O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
 
   // Stops and continuations are taken only while the wait waits for a byte,
@@ -374,6 +410,7 @@ std::int32_t wait_for_key() {
   state.fd = fd;
   state.has_modes = 0;
   state.continued = 0;
+  state.marks_pastes = understands_escape_sequences();
   const SavedActions previous_actions = install_handlers();
 
   std::int32_t code = -1;
