@@ -135,7 +135,9 @@ fuzz:
 
 # What `make install` puts under PREFIX and `make uninstall` takes back: the
 # install checks that CMake installed these and nothing else.
-INSTALLED_FILES := bin/somma-frazioni share/man/man1/somma-frazioni.1.gz share/doc/somma-frazioni/README.md
+INSTALLED_FILES := bin/somma-frazioni share/man/man1/somma-frazioni.1.gz share/doc/somma-frazioni/README.md \
+  share/applications/somma-frazioni.desktop share/metainfo/org.example.somma_frazioni.metainfo.xml \
+  share/icons/hicolor/scalable/apps/somma-frazioni.svg share/icons/hicolor/48x48/apps/somma-frazioni.png
 
 # Installs what is built and builds nothing, so that `sudo make install`
 # leaves no file of root's in build/ (CMake's list of the installed files

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary folder and checks that the program and
-# its manual page are where they belong, that the page renders cleanly, and
-# that `make uninstall` takes back exactly what `make install` put there.
+# Installs the build into a temporary folder and checks that the program, its
+# manual page, its menu entry, icons and metadata are where they belong, that
+# the page renders cleanly and the entry and metadata validate, and that `make
+# uninstall` takes back exactly what `make install` put there.
 #   install_test.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
 set -euo pipefail
 source_dir=$1
@@ -10,7 +11,8 @@ run=("${@:3}")  # what starts a program of this build: nothing, or an emulator
 
 fail() { echo "install test: $*" >&2; exit 1; }
 # Each tool this test needs, and the Debian package that has it.
-for tool_and_package in groff:groff-base man:man-db zcat:gzip setsid:util-linux make:make; do
+for tool_and_package in groff:groff-base man:man-db zcat:gzip setsid:util-linux make:make \
+                        desktop-file-validate:desktop-file-utils appstreamcli:appstream; do
   tool=${tool_and_package%%:*}
   command -v "$tool" >/dev/null ||
     fail "needs $tool, which is not installed (apt-get install ${tool_and_package#*:})"
@@ -41,6 +43,17 @@ rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)
 [[ $rendered == *SIGPIPE* && $rendered != *ERRORLEVEL* ]] ||
   fail "the manual page shows the wrong system's paragraphs: $rendered"
 
+# The desktop's menu entry and the software centre's metadata, as their own
+# validators see them.
+share=$prefix/usr/share
+desktop-file-validate "$share/applications/somma-frazioni.desktop" ||
+  fail "desktop-file-validate refuses the menu entry"
+appstreamcli validate --no-net --pedantic "$share/metainfo/org.example.somma_frazioni.metainfo.xml" >/dev/null ||
+  fail "appstreamcli refuses the metadata: $(appstreamcli validate --no-net --pedantic \
+    "$share/metainfo/org.example.somma_frazioni.metainfo.xml")"
+[[ -f $share/icons/hicolor/scalable/apps/somma-frazioni.svg && -f $share/icons/hicolor/48x48/apps/somma-frazioni.png ]] ||
+  fail "no icon in the hicolor theme"
+
 # The Makefile's install and uninstall, staged, beside a file of another
 # program in the shared bin/.
 staged=$prefix/make
@@ -53,7 +66,10 @@ make_here() {
 make_here install
 installed=$(cd "$staged" && find . -type f | sort | paste -sd ' ' -)
 [[ $installed == "./usr/local/bin/another-program ./usr/local/bin/somma-frazioni "\
-"./usr/local/share/doc/somma-frazioni/README.md ./usr/local/share/man/man1/somma-frazioni.1.gz" ]] ||
+"./usr/local/share/applications/somma-frazioni.desktop ./usr/local/share/doc/somma-frazioni/README.md "\
+"./usr/local/share/icons/hicolor/48x48/apps/somma-frazioni.png "\
+"./usr/local/share/icons/hicolor/scalable/apps/somma-frazioni.svg ./usr/local/share/man/man1/somma-frazioni.1.gz "\
+"./usr/local/share/metainfo/org.example.somma_frazioni.metainfo.xml" ]] ||
   fail "make install installed: $installed"
 make_here uninstall
 left=$(cd "$staged" && find . -type f -o -type d -name somma-frazioni | paste -sd ' ' -)

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, somma-frazioni.ico: a fraction, 1 over 2, white
-on blue, at 16, 32, 48 and 256 pixels, the 256 px image as PNG, as Windows
-expects it for its large views, and the 16 px one drawn on the pixel grid, so
-that the fraction still reads. Run it only to change the icon; the build
-takes the .ico as it is committed."""
+"""Draws the program's icon, a fraction, 1 over 2, white on blue, from one
+figure: somma-frazioni.ico for Windows, at 16, 32, 48 and 256 pixels (the 256
+px image as PNG, as Windows expects it for its large views, and the 16 px one
+drawn on the pixel grid, so that the fraction still reads); for Linux desktops
+somma-frazioni.svg and somma-frazioni-48.png; and the web app's icon, the same
+SVG. Run it, in this folder, only to change the icon; the builds take the
+files as they are committed, and `draw_icon.py --check` (a test) fails when
+they are not what this draws."""
 
+import os
 import struct
+import sys
 import zlib
 
 BLUE = (0x1F, 0x6F, 0xB2)
@@ -96,6 +101,42 @@ def icon(sizes):
     return out + b"".join(images)
 
 
+def svg():
+    """The figure as vectors, on a square of 256 units."""
+    def units(value):
+        return f"{value * 256:g}"
+    radius = units(RADIUS)
+    paths = "".join(f"M{units(x0)} {units(y0)}H{units(x1)}V{units(y1)}H{units(x0)}Z"
+                    for x0, y0, x1, y1 in STROKES)
+    return ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" width="256" height="256">'
+            f'<rect width="256" height="256" rx="{radius}" fill="#{"%02x%02x%02x" % BLUE}"/>'
+            f'<path fill="#{"%02x%02x%02x" % WHITE}" d="{paths}"/></svg>\n').encode()
+
+
+FILES = {
+    "somma-frazioni.ico": lambda: icon([16, 32, 48, 256]),
+    "somma-frazioni.svg": svg,
+    "somma-frazioni-48.png": lambda: png(48),
+}
+
+
 if __name__ == "__main__":
-    with open("somma-frazioni.ico", "wb") as file:
-        file.write(icon([16, 32, 48, 256]))
+    here = os.path.dirname(os.path.abspath(__file__))
+    check = sys.argv[1:] == ["--check"]
+    differ = []
+    for name, draw in FILES.items():
+        path = os.path.join(here, name)
+        drawn = draw()
+        if check:
+            try:
+                with open(path, "rb") as file:
+                    if file.read() != drawn:
+                        differ.append(name)
+            except FileNotFoundError:
+                differ.append(name)
+        else:
+            with open(path, "wb") as file:
+                file.write(drawn)
+    if differ:
+        print("not what draw_icon.py draws:", ", ".join(differ))
+        sys.exit(1)
