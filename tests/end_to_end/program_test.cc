@@ -124,8 +124,8 @@ const ArgumentCase kArgumentBeyondAscii{"Delete", {"a\x7f" "b"}, "a\\x7fb"};
 #else
 // UTF-8 characters as they are; a C1 control (U+009B, C2 9B) and a byte that
 // is no UTF-8 (0x9B alone) visible.
-const ArgumentCase kArgumentBeyondAscii{"BeyondAscii", {"citt\xc3\xa0\xc2\x9b" "1m\x9b" "2J"},
-                                        "citt\xc3\xa0\\xc2\\x9b1m\\x9b2J"};
+const ArgumentCase kArgumentBeyondAscii{"BeyondAscii", {"citt\xc3\xa0\xc2\x9b" "1m\x9b" "2J\t"},
+                                        "citt\xc3\xa0\\xc2\\x9b1m\\x9b2J\\x09"};
 #endif
 
 class RefusedArgumentTest : public testing::TestWithParam<ArgumentCase> {};
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"Dash", {"-"}, "-"},
                     // Shown with its control characters visible, so that it
                     // cannot set the terminal's title, or anything else.
-                    ArgumentCase{"ControlCharacters", {"\x1b]0;titolo\x07\t"}, "\\e]0;titolo\\a\\x09"},
+                    ArgumentCase{"ControlCharacters", {"\x1b]0;titolo\x07"}, "\\e]0;titolo\\a"},
                     kArgumentBeyondAscii),
     row_name);
 
