@@ -3,10 +3,10 @@
 figure: somma-frazioni.ico for Windows, at 16, 32, 48 and 256 pixels (the 256
 px image as PNG, as Windows expects it for its large views, and the 16 px one
 drawn on the pixel grid, so that the fraction still reads); for Linux desktops
-somma-frazioni.svg and somma-frazioni-48.png; and the web app's icon, the same
-SVG. Run it, in this folder, only to change the icon; the builds take the
-files as they are committed, and `draw_icon.py --check` (a test) fails when
-they are not what this draws."""
+somma-frazioni.svg and somma-frazioni-48.png; and for the web app the same SVG
+and somma-frazioni-192.png, which iPadOS takes for its home screen. Run it
+only to change the icon; the builds take the files as they are committed, and
+`draw_icon.py --check` (a test) fails when they are not what this draws."""
 
 import os
 import struct
@@ -117,6 +117,7 @@ FILES = {
     "somma-frazioni.ico": lambda: icon([16, 32, 48, 256]),
     "somma-frazioni.svg": svg,
     "somma-frazioni-48.png": lambda: png(48),
+    "somma-frazioni-192.png": lambda: png(192),
 }
 
 
