@@ -23,7 +23,8 @@
 ##   make test-windows        the suite built for Windows, run under wine
 ##                            (needs wine wine64 googletest too)
 ##   make stress-windows      that suite five times, on two busy processors
-##   make web                 the web page, build/web/somma-frazioni.html
+##   make web                 the web page, build/web/somma-frazioni.html, and
+##                            the web app to serve, build/web/site/
 ##                            (needs emscripten, Node.js with npm)
 ##   make test-web            the page tested in Chromium, Firefox, WebKit
 ##                            (needs chromium firefox-esr webkit2gtk-driver
@@ -216,6 +217,7 @@ stress-windows: test-windows
 # with the terminal emulator from web/node_modules, as web/package-lock.json
 # pins it.
 WEB_PAGE := build/web/somma-frazioni.html
+WEB_SITE := build/web/site
 WEB_PROGRAM := build/web-program/src/console/dialogue/somma-frazioni.js
 
 web/node_modules/.installed: web/package.json web/package-lock.json
@@ -229,12 +231,14 @@ web: web/node_modules/.installed
 	@cmake --preset web -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset web -j $(JOBS)
 	@mkdir -p $(dir $(WEB_PAGE))
-	node web/build_page.mjs $(WEB_PROGRAM) $(WEB_PAGE)
-	@ls -l $(WEB_PAGE)
+	node web/build_page.mjs $(WEB_PROGRAM) $(WEB_PAGE) $(WEB_SITE)
+	@ls -l $(WEB_PAGE) $(WEB_SITE)
 
 PAGE_TESTS = cd web && for browser in chromium firefox; do \
-  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; done && \
-  SOMMA_PAGE=$(abspath $(WEB_PAGE)) xvfb-run -a node --test webkit_test.mjs
+  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; \
+  SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_BROWSER=$$browser node --test site_test.mjs || exit 1; done && \
+  SOMMA_PAGE=$(abspath $(WEB_PAGE)) xvfb-run -a node --test webkit_test.mjs && \
+  SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_BROWSER=webkit xvfb-run -a node --test site_test.mjs
 
 test-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)

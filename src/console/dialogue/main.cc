@@ -99,9 +99,10 @@ std::string visible(std::string_view argument) {
     } else if (byte == 0x07) {
       shown += "\\a";
     } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
+      constexpr std::string_view kDigits = "0123456789abcdef";
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xf];
     }
   }
   return shown;
