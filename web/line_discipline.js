@@ -154,6 +154,7 @@ class Session {
     this.lines = [];      // lines passed on and not read yet; an empty one is the end of the input
     this.lineOffset = 0;  // into lines[0]
     this.keyBytes = new ByteQueue();
+    this.firstHalf = '';  // the first half of a UTF-16 pair, typed alone
     this.waiting = null;  // the program's read that waits for the user
     this.output = new TextDecoder();
     this.outputLine = '';  // the program's line being written
@@ -163,9 +164,16 @@ class Session {
 
   // ---- what the user types ----
 
-  // What xterm.js sends for the user's keys and pastes.
-  type(data) {
-    if (this.over || data === '') return;
+  // What xterm.js sends for the user's keys and pastes. A character beyond
+  // 16 bits may come in the two halves of its UTF-16 pair, one input each
+  // (Firefox types an emoji so): the first half waits for the second, and a
+  // half left alone is no character and is dropped.
+  type(input) {
+    if (this.over) return;
+    const joined = this.firstHalf + input;
+    this.firstHalf = /[\ud800-\udbff]$/.test(joined) ? joined.slice(-1) : '';
+    const data = joined.slice(0, joined.length - this.firstHalf.length).replace(/[\ud800-\udfff]/gu, '');
+    if (data === '') return;
     if (this.keyMode) {
       // Every byte for the key reader, as the terminal sent it: a paste keeps
       // its marks and is skipped as no key.

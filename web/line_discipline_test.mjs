@@ -100,6 +100,20 @@ for (const {name, columns = 80, resized, before = '', keys, line} of editing) {
   });
 }
 
+test('a character beyond 16 bits typed in its two halves, as Firefox types an emoji, is one character', async () => {
+  const {term, session} = terminalWithSession(80);
+  session.type('1 2');
+  for (const half of EMOJI.split('')) session.type(half);
+  session.type('7');
+  session.type('\x7f');
+  session.type('\x7f');
+  session.type(EMOJI.split('')[1]);  // a half alone is no character
+  await drawn(term);
+  assert.deepEqual(screenLines(term), ['1 2']);
+  session.type('\r');
+  assert.equal(await programReads(session), '1 2\n');
+});
+
 test('the result, which has no line end, is whole after a resize during the key wait', async () => {
   const {term, session} = terminalWithSession(60);
   const result = "La frazione risultante e':  2147483646 / 2147483647";
