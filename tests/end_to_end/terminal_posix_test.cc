@@ -687,18 +687,8 @@ bool waits_for_the_next_byte(const TerminalRun& run, long before, long count, bo
   return false;
 }
 
-// A terminal on a slow link may deliver a key's bytes in pieces: a piece that
-// comes while the program waits for the rest still makes one key.
-TEST_F(TerminalTest, ASequenceInTwoPiecesIsOneKey) {
-  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
-  const long before = bytes_read(run_.pid);
-  type(run_, "\x1b[1;");
-  ASSERT_TRUE(waits_for_the_next_byte(run_, before, 4, false));  // within the pause
-  type(run_, "5C");
-  EXPECT_TRUE(exited_with(wait_for_exit(run_), 0));
-  EXPECT_EQ(unread_input(run_), 0u);
-  EXPECT_TRUE(mode_given_back());
-}
+// A piece that comes within the pause joins the key: terminal_failures_test.cc
+// holds the pause still for that, which no scheduling can do here.
 
 // Once the pause has run out, the first piece was no key, and is dropped:
 // the second is keys of its own, '5' the first of them.

@@ -4,6 +4,7 @@
 // where the failure cannot touch it) and leave the terminal in the mode it had.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -88,66 +89,58 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
     if (master_ >= 0) close(master_);
   }
 
-  // Runs the wait in a child whose terminal is the pseudo-terminal; returns
-  // its answer as an exit status.
-  int wait_in_child(const FailureCase& failure) {
+  // Runs `wait` in a child whose controlling terminal is the pseudo-terminal,
+  // while `play` plays the user here; returns the child's exit status.
+  template <typename Wait, typename Play>
+  int in_child(Wait wait, Play play) {
     const pid_t child = fork();
     if (child == 0) {
       setsid();
-      const int terminal = open(slave_name_.c_str(), O_RDWR);  // the session's terminal now
-      if (terminal < 0) _exit(100);
-      if (failure.start == Start::background) wait_in_a_group_of_its_own(failure);
-      wait_here(failure);
-    }
-    if (failure.after_a_key) {
-      EXPECT_TRUE(wait_for_raw_mode(slave_));
-      EXPECT_EQ(write(master_, "a", 1), 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Runs `wait` in a child whose terminal is the pseudo-terminal, with an
-  // 'a' typed once the terminal is raw when `key` is set; returns its exit
-  // status.
-  template <typename Wait>
-  int in_child(Wait wait, bool key) {
-    const pid_t child = fork();
-    if (child == 0) {
-      setsid();
-      if (open(slave_name_.c_str(), O_RDWR) < 0) _exit(100);
+      if (open(slave_name_.c_str(), O_RDWR) < 0) _exit(100);  // the session's terminal now
       _exit(wait());
     }
-    if (key) {
-      EXPECT_TRUE(wait_for_raw_mode(slave_));
-      EXPECT_EQ(write(master_, "a", 1), 1);
-    }
+    play();
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  [[noreturn]] static void wait_here(const FailureCase& failure) {
+  // The user's part: an 'a' typed once the terminal is raw, or nothing.
+  void press_a() const {
+    EXPECT_TRUE(wait_for_raw_mode(slave_));
+    EXPECT_EQ(write(master_, "a", 1), 1);
+  }
+  static void nothing() {}
+
+  // Runs the wait with `failure` in a child; returns its answer as an exit status.
+  int wait_in_child(const FailureCase& failure) {
+    const auto wait = [&failure] {
+      return failure.start == Start::background ? wait_in_a_group_of_its_own(failure) : wait_with(failure);
+    };
+    if (failure.after_a_key) return in_child(wait, [this] { press_a(); });
+    return in_child(wait, nothing);
+  }
+
+  static int wait_with(const FailureCase& failure) {
     setenv("TERM", "xterm", 1);  // a terminal that is asked to mark pastes
     failing_call = failure.call;
     uses_left = failure.use;
     terminal_system_calls = kFailing;
-    _exit(wait_for_key() & 0xff);
+    return wait_for_key() & 0xff;
   }
 
   // A session's leader cannot leave its group: its child waits, in the
   // background, with SIGTTOU as a shell's jobs have it.
-  [[noreturn]] static void wait_in_a_group_of_its_own(const FailureCase& failure) {
+  static int wait_in_a_group_of_its_own(const FailureCase& failure) {
     const pid_t waiting = fork();
     if (waiting == 0) {
       setpgid(0, 0);
       signal(SIGTTOU, SIG_DFL);
-      wait_here(failure);
+      _exit(wait_with(failure));
     }
     int status = 0;
     waitpid(waiting, &status, 0);
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
   }
 
   bool mode_is(const termios& expected) const {
@@ -204,7 +197,7 @@ TEST_F(TerminalFailureTest, AModeThatNeverReadsIsNeverSet) {
     };
     const int code = wait_for_key() & 0xff;
     return modes_set == 0 ? code : 200;
-  }, false);
+  }, nothing);
   EXPECT_EQ(answer, 255);
   EXPECT_TRUE(mode_is(before_));
 }
@@ -245,8 +238,53 @@ TEST_F(TerminalFailureTest, TheSignalMaskAndActionsAreAsTheyWere) {
     const std::vector<std::string> before = snapshot();
     const int code = wait_for_key() & 0xff;
     return snapshot() == before ? code : 201;
-  }, true);
+  }, [this] { press_a(); });
   EXPECT_EQ(answer, 'a');
+  EXPECT_TRUE(mode_is(before_));
+}
+
+// The pause within a key, held still: the wait's timed ppoll, once nothing
+// is there to read, tells the test the pause it asks for and waits until
+// the test has written the key's second piece, which the ppoll then finds
+// within the pause, however late the process is scheduled.
+int pause_asked[2];     // the child tells the pause in milliseconds here
+int piece_written[2];   // and waits here until the second piece is there
+
+int ppoll_that_waits_for_the_second_piece(pollfd* fds, nfds_t count, const timespec* timeout,
+                                          const sigset_t* mask) {
+  static bool held = false;
+  pollfd now = fds[0];
+  if (timeout != nullptr && !held && ::poll(&now, 1, 0) == 0) {
+    held = true;
+    const long pause_ms = timeout->tv_sec * 1000 + timeout->tv_nsec / 1000000;
+    char piece = 0;
+    if (write(pause_asked[1], &pause_ms, sizeof pause_ms) != sizeof pause_ms ||
+        read(piece_written[0], &piece, 1) != 1) {
+      _exit(102);
+    }
+  }
+  return ::ppoll(fds, count, timeout, mask);
+}
+
+// A terminal on a slow link may deliver a key's bytes in pieces: a piece that
+// comes within the pause, 50 ms, still makes one key with the first.
+TEST_F(TerminalFailureTest, ASecondPieceWithinThePauseMakesOneKey) {
+  ASSERT_EQ(pipe(pause_asked), 0);
+  ASSERT_EQ(pipe(piece_written), 0);
+  long pause_ms = -1;
+  const int answer = in_child([] {
+    terminal_system_calls.ppoll = ppoll_that_waits_for_the_second_piece;
+    return wait_for_key() & 0xff;
+  }, [&] {
+    EXPECT_TRUE(wait_for_raw_mode(slave_));
+    EXPECT_EQ(write(master_, "\x1b[1;", 4), 4);
+    EXPECT_EQ(read(pause_asked[0], &pause_ms, sizeof pause_ms), static_cast<ssize_t>(sizeof pause_ms));
+    EXPECT_EQ(write(master_, "5C", 2), 2);
+    EXPECT_EQ(write(piece_written[1], "", 1), 1);
+  });
+  for (const int fd : {pause_asked[0], pause_asked[1], piece_written[0], piece_written[1]}) close(fd);
+  EXPECT_EQ(pause_ms, 50);
+  EXPECT_EQ(answer, 0);  // Ctrl+Right, a key without a character
   EXPECT_TRUE(mode_is(before_));
 }
 
