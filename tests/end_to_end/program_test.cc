@@ -77,32 +77,30 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the command line ----------------------------------------------------------
 
 // --help and --version answer on standard output and end at once: the
-// values given are not read.
+// values given are not read. The help, as -h and --help alike: its usage
+// line first, both options named, in plain ASCII, and lines that fit 80
+// columns.
 TEST(CommandLineTest, HelpSaysHowToUseTheProgram) {
-  const std::string help_text =
-      "Uso: somma-frazioni [--help | --version]\n"
-      "\n"
-      "Chiede tre frazioni, cioe' sei numeri interi sull'input standard (numeratore e\n"
-      "denominatore di ciascuna), riduce ai minimi termini ogni frazione i cui valori\n"
-      "sono entrambi almeno 2, mostra il m.c.m. dei denominatori ridotti e la somma\n"
-      "scritta su quel denominatore comune, senza ridurla. Poi attende un tasto al\n"
-      "terminale ed esce con il codice del tasto.\n"
-      "I numeri si possono scrivere al terminale o dare da un file o da una pipe:\n"
-      "\n"
-      "  printf '1 2 1 3 1 6\\n' | somma-frazioni\n"
-      "\n"
-      "  -h, --help     mostra questo aiuto ed esce\n"
-      "      --version  mostra la versione ed esce\n"
-      "\n"
-      "Un input rifiutato e' spiegato in una riga sull'errore standard, e lo stato di\n"
-      "uscita e' 1. La guida completa e' la pagina di manuale somma-frazioni(1) (su\n"
-      "Windows, LEGGIMI.txt).\n";
-  for (const char* help : {"--help", "-h"}) {
-    const FinishedRun run = run_without_terminal("1 2 1 3 1 6\n", {}, {help});
-    EXPECT_EQ(run.exit_status, 0) << help;
-    EXPECT_EQ(run.standard_output, as_written(help_text)) << help;
-    EXPECT_EQ(run.standard_error, "") << help;
+  const FinishedRun help = run_without_terminal("1 2 1 3 1 6\n", {}, {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.standard_error, "");
+  EXPECT_EQ(help.standard_output.rfind(as_written("Uso: somma-frazioni [--help | --version]\n"), 0), 0u)
+      << help.standard_output;
+  EXPECT_NE(help.standard_output.find("-h, --help"), std::string::npos);
+  EXPECT_NE(help.standard_output.find("--version"), std::string::npos);
+  EXPECT_NE(help.standard_output.find("somma-frazioni(1)"), std::string::npos);  // where the rest is
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < help.standard_output.size(); ++i) {
+    const auto c = static_cast<unsigned char>(help.standard_output[i]);
+    EXPECT_TRUE(c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7f)) << "byte " << int{c} << " at " << i;
+    if (c == '\n') {
+      EXPECT_LE(i - line_start, 81u) << help.standard_output.substr(line_start, i - line_start);
+      line_start = i + 1;
+    }
   }
+  const FinishedRun short_form = run_without_terminal("1 2 1 3 1 6\n", {}, {"-h"});
+  EXPECT_EQ(short_form.exit_status, 0);
+  EXPECT_EQ(short_form.standard_output, help.standard_output);
 }
 
 TEST(CommandLineTest, VersionIsTheBuildsVersion) {

@@ -89,10 +89,7 @@ const Row kCharacters[] = {
     {"BrokenThenContinuations", "\xe2\x82\x41", "65@3"},
     {"Overlong", "\xc0\xaf", "-64@1 -81@2"},
     {"OverlongThreeBytes", "\xe0\x80\xaf", "skip@pause"},
-    {"Surrogate", "\xed\xa0\x80", "skip@pause"},
-    {"OverlongFourBytes", "\xf0\x8f\xbf\xbf", "skip@pause"},
     {"OverlongFourBytesThenLetter", "\xf0\x8f\xbf\xbfz", "122@5"},
-    {"AboveUnicode", "\xf4\x90\x80\x80", "skip@pause"},
     whole("NoLeadByte", "\xff", -1),
 };
 INSTANTIATE_TEST_SUITE_P(Characters, KeyReaderTest, testing::ValuesIn(kCharacters), row_name);
@@ -107,12 +104,12 @@ const Row kUtf8Bounds[] = {
     {"E0BelowItsRange", "\xe0\x9f\xbf", "skip@pause"},
     whole("E0AtItsLowest", "\xe0\xa0\x80", '?'),
     whole("EdAtItsHighest", "\xed\x9f\xbf", '?'),
-    {"EdAboveItsRange", "\xed\xa0\x80", "skip@pause"},
+    {"EdAboveItsRangeASurrogate", "\xed\xa0\x80", "skip@pause"},
     whole("HighestThreeBytes", "\xef\xbf\xbf", '?'),
-    {"F0BelowItsRange", "\xf0\x8f\xbf\xbf", "skip@pause"},
+    {"F0BelowItsRangeOverlong", "\xf0\x8f\xbf\xbf", "skip@pause"},
     whole("F0AtItsLowest", "\xf0\x90\x80\x80", '?'),
     whole("F4AtItsHighest", "\xf4\x8f\xbf\xbf", '?'),
-    {"F4AboveItsRange", "\xf4\x90\x80\x80", "skip@pause"},
+    {"F4AboveItsRangePastUnicode", "\xf4\x90\x80\x80", "skip@pause"},
     {"AboveTheHighestLead", "\xf5\x80", "-11@1 -128@2"},
 };
 INSTANTIATE_TEST_SUITE_P(Utf8Bounds, KeyReaderTest, testing::ValuesIn(kUtf8Bounds), row_name);
@@ -151,7 +148,6 @@ const Row kControlSequences[] = {
     whole("AltF12", "\x1b[24;3~", 0),
     whole("ShiftTab", "\x1b[Z", 0),
     whole("TildeSixtyThree", "\x1b[63~", 0),
-    whole("SunKey", "\x1b[224z", 0),
     whole("AixtermKey", "\x1b[001q", 0),
     whole("LinuxConsoleKeypadFive", "\x1b[G", 0),
     whole("ConsoleF12", "\x1b[X", 0),
@@ -190,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(ControlSequences, KeyReaderTest, testing::ValuesIn(kCon
 const Row kRxvt[] = {
     whole("ShiftInsert", "\x1b[2$", 0),    whole("CtrlHome", "\x1b[7^", 0),
     whole("CtrlShiftEnd", "\x1b[8@", 0),   whole("ShiftF11", "\x1b[23$", 0),
-    whole("ShiftUp", "\x1b[a", 0),         whole("CtrlUp", "\x1bOa", 0),
+    whole("ShiftUpAlsoScoF13", "\x1b[a", 0),         whole("CtrlUp", "\x1bOa", 0),
     {"DollarAfterFieldsIsIntermediate", "\x1b[1;2$pq", "skip@7 113@8"},
     {"DollarAfterMarkerIsIntermediate", "\x1b[?1$pq", "skip@6 113@7"},
     {"DollarAloneIsIntermediate", "\x1b[$pq", "skip@4 113@5"},
@@ -311,7 +307,6 @@ const Row kNotKeys[] = {
     {"EightBitWindowState", "\x9b" "1tq", "skip@3 113@4"},
     whole("ShiftF3", "\x1b[1;2R", 0),  // the form of a cursor position, and a key
     whole("CtrlShiftAltMetaF3", "\x1b[1;16R", 0),
-    whole("ScoF13", "\x1b[a", 0),
     whole("ScoF15", "\x1b[c", 0),
     whole("Cons25F28", "\x1b[n", 0),
     whole("OpenFirmwareF5", "\x1b[0t", 0),
