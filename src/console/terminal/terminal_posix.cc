@@ -402,11 +402,10 @@ std::int32_t wait_for_key() {
   // never while it changes the mode (a stop then would find the mode half
   // taken); the handlers go in before the mode changes and come out after it
   // is given back, so that no signal finds the terminal raw without a handler.
-  sigset_t stops, before;
+  sigset_t stops;
   sigemptyset(&stops);
   for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&stops, signal_number);
-  sigprocmask(SIG_BLOCK, &stops, &before);
-  state.mask_before = before;
+  sigprocmask(SIG_BLOCK, &stops, &state.mask_before);
   state.fd = fd;
   state.has_modes = 0;
   state.continued = 0;
@@ -415,7 +414,7 @@ std::int32_t wait_for_key() {
 
   std::int32_t code = -1;
   if (take_terminal()) {
-    code = read_key([&before](int wait_ms) { return next_key_byte(wait_ms, before); }).value_or(-1);
+    code = read_key([](int wait_ms) { return next_key_byte(wait_ms, state.mask_before); }).value_or(-1);
   }
   {
     const HandlersBlocked blocked;
@@ -424,7 +423,7 @@ std::int32_t wait_for_key() {
   }
 
   uninstall_handlers(previous_actions);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigprocmask(SIG_SETMASK, &state.mask_before, nullptr);
   calls.close(fd);  // the mode is back: a failed close takes nothing from the key
   return code;
 }

@@ -52,7 +52,7 @@ bool set_mode(HANDLE input, DWORD mode) {
 
 // The code of the next key, or -1 when reading fails. The console's input is
 // not flushed first: a key typed ahead ends the wait at once.
-std::int32_t read_key(HANDLE input) {
+std::int32_t read_console_key(HANDLE input) {
   for (;;) {
     INPUT_RECORD record;
     DWORD count = 0;
@@ -98,7 +98,7 @@ std::int32_t wait_for_key() {
   terminal_system_calls.set_console_ctrl_handler(restore_mode_on_end, TRUE);
 
   std::int32_t code = -1;
-  if (set_mode(input, raw_mode(saved))) code = read_key(input);
+  if (set_mode(input, raw_mode(saved))) code = read_console_key(input);
   if (!set_mode(input, saved)) code = -1;
 
   terminal_system_calls.set_console_ctrl_handler(restore_mode_on_end, FALSE);
