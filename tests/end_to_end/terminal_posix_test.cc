@@ -290,6 +290,14 @@ const KeyCase kKeys[] = {
     // BEL ends an OSC only: an 8-bit DCS goes on past it to its ST.
     {"EightBitDcsPastBelThenLetter", "\x90" "1\a2\x9cq", 'q'},
     {"BrokenUtf8ThenUp", "\xe2\x1b[A", 0},
+    // A sequence that breaks its grammar is skipped whole, none of it left for the shell.
+    {"MalformedSequenceThenLetter", "\x1b[ 1;2qz", 'z'},
+    // Answers that keys never send, told by their form.
+    {"WindowStateThenLetter", "\x1b[1tt", 't'},
+    {"GraphicsReportThenLetter", "\x1b[?2;0;1000Su", 'u'},
+    {"RenditionReportThenLetter", "\x1b[0;1mv", 'v'},
+    // A paste's UTF-8 text holds no 8-bit CSI: ě (C4 9B) before "201~".
+    {"PasteWithACharacterEndingIn9bThenLetter", "\x1b[200~\xc4\x9b" "201~ore\x1b[201~w", 'w'},
     {"KeyWithItsText", "\x1b[97:65;2:1;65:65:65:65:65:65:65:65u", 'A'},
 };
 INSTANTIATE_TEST_SUITE_P(Table, KeyTest, testing::ValuesIn(kKeys), row_name);

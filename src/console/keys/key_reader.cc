@@ -332,9 +332,17 @@ KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   return key(reader, 0);
 }
 
+// A sequence that broke its grammar, read on to its final byte so that none
+// of it is left for whoever reads next.
+KeyStep csi_ignore(KeyReader& reader, unsigned char byte) {
+  if (is_parameter_byte(byte) || is_intermediate_byte(byte)) return more(reader, State::csi_ignore);
+  if (is_final_byte(byte)) return skipped(reader);
+  return break_off(reader, byte);
+}
+
 KeyStep csi(KeyReader& reader, unsigned char byte) {
   if (is_parameter_byte(byte)) {
-    if (reader.intermediates > 0) return break_off(reader, byte);
+    if (reader.intermediates > 0) return more(reader, State::csi_ignore);
     add_parameter_byte(reader.parameters, byte);
     return more(reader, State::csi);
   }
@@ -427,6 +435,7 @@ KeyStep feed_byte(KeyReader& reader, unsigned char byte) {
     case State::escape: return escape(reader, byte);
     case State::csi_entry: return csi_entry(reader, byte);
     case State::csi: return csi(reader, byte);
+    case State::csi_ignore: return csi_ignore(reader, byte);
     case State::linux_console:
       if (is_final_byte(byte)) return key(reader, 0);
       return break_off(reader, byte);
@@ -456,6 +465,7 @@ KeyStep pause_ran_out(KeyReader& reader) {
       if (reader.mouse_characters == 0 && reader.text_character_left == 0) return key(reader, 0);
       return skipped(reader);
     case State::csi:
+    case State::csi_ignore:
     case State::ss3:
     case State::broken_utf8:
     case State::string:

@@ -49,6 +49,7 @@ struct KeyReader {
     escape,         // after ESC, or several: Alt with the key that follows
     csi_entry,      // after ESC [ or 0x9B
     csi,            // in a CSI sequence's parameter and intermediate bytes
+    csi_ignore,     // in a CSI sequence that broke its grammar: skipped to its final byte
     linux_console,  // after ESC [ [, the Linux console's F1 to F5
     x10_mouse,      // in the three bytes after ESC [ M
     ss3_entry,      // after ESC O or 0x8F
@@ -120,8 +121,10 @@ struct KeyReader {
 // controls (continues_a_character in key_reader.cc). Within
 // a string the bytes may pause no longer than within a sequence. ESC ] with
 // nothing after it in time is Alt+] (and so on for P, _, ^ and X).
-// A byte that fits nowhere in a sequence breaks it off: the sequence is
-// dropped, and the byte starts the next key.
+// A CSI sequence with a parameter byte after an intermediate one breaks its
+// grammar, and is skipped whole, to its final byte, as the DEC parser's
+// ignore state skips it. Any other byte that fits nowhere in a sequence
+// breaks it off: the sequence is dropped, and the byte starts the next key.
 KeyStep feed_byte(KeyReader& reader, unsigned char byte);
 
 // No byte came within the wait that the last step asked for: the bytes so far

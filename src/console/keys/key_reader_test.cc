@@ -171,7 +171,11 @@ const Row kControlSequences[] = {
     whole("HighestFinalByte", "\x1b[~", 0),
     {"DeleteBreaksIt", "\x1b[1\x7f", "127@4"},
     {"ControlBreaksIt", "\x1b[1\x03", "3@4"},
-    {"ParameterAfterIntermediateBreaksIt", "\x1b[ 1", "49@4"},
+    // A parameter byte after an intermediate breaks the grammar: the
+    // sequence is skipped to its final byte, and nothing of it is a key.
+    {"ParameterAfterIntermediateSkippedToTheFinalByte", "\x1b[ 1;2qz", "skip@7 122@8"},
+    {"ParameterAfterIntermediateCutShort", "\x1b[ 1", "skip@pause"},
+    {"ParameterAfterIntermediateBrokenByEsc", "\x1b[ 1\x1b[A", "0@7"},
     {"EscBreaksIt", "\x1b[1\x1b[A", "0@6"},
     {"Ss3BrokenByIntermediate", "\x1bO ", "32@3"},
     {"LinuxConsoleBroken", "\x1b[[\x03", "3@4"},
