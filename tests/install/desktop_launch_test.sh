@@ -4,21 +4,34 @@
 # opens that runs the program, the six values typed into it as X key events
 # show the result, and a key closes the window. What the window shows is read
 # from xterm's own log of it.
-#   desktop_launch_test.sh BUILD_DIR     (run inside xvfb-run)
+#   desktop_launch_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
 
 fail() { echo "desktop launch test: $*" >&2; exit 1; }
-[[ -n ${DISPLAY:-} ]] || fail "needs an X server (run it inside xvfb-run)"
-for tool_and_package in gtk-launch:libgtk-3-bin xterm:xterm xdotool:xdotool; do
+for tool_and_package in Xvfb:xvfb gtk-launch:libgtk-3-bin xterm:xterm xdotool:xdotool; do
   tool=${tool_and_package%%:*}
   command -v "$tool" >/dev/null ||
     fail "needs $tool, which is not installed (apt-get install ${tool_and_package#*:})"
 done
 
 prefix=$(mktemp -d)
-trap 'pkill -f -- "-lf $prefix/" 2>/dev/null || true; rm -rf "$prefix"' EXIT
+server=
+trap 'pkill -f -- "-lf $prefix/" 2>/dev/null || true; [[ -z $server ]] || kill "$server" 2>/dev/null || true
+      rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix/usr" >/dev/null
+
+# The X server picks a display that no other server has, and says which once
+# it takes connections: two tests started at once never share one.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$prefix/display" 2>/dev/null &
+server=$!
+for _ in $(seq 600); do
+  [[ -s $prefix/display ]] && break
+  kill -0 "$server" 2>/dev/null || fail "the X server did not start"
+  sleep 0.05
+done
+[[ -s $prefix/display ]] || fail "the X server never took connections"
+export DISPLAY=":$(tr -d '\n' < "$prefix/display")"
 
 # The system's terminal is xterm, which GLib looks for by that name, and on
 # Debian as x-terminal-emulator first: both are xterm here, logging its screen.
