@@ -217,6 +217,19 @@ TEST_F(TerminalTest, AZeroDenominatorIsRefusedWithoutTheKeyWait) {
   EXPECT_TRUE(mode_given_back());
 }
 
+// Ctrl+D on a line begun passes it on without a line end; a second ends the
+// input, and the values missing are refused at once.
+TEST_F(TerminalTest, CtrlDTwiceAfterTwoValuesEndsTheInput) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  type(run_, "1 2\x04");
+  ASSERT_TRUE(wait_for_output(run_, "1 2"));
+  type(run_, "\x04");
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), 1));
+  EXPECT_NE(run_.output.find("Errore: l'input e' finito prima del numeratore della seconda frazione."),
+            std::string::npos) << run_.output;
+  EXPECT_TRUE(mode_given_back());
+}
+
 TEST_F(TerminalTest, TheInterruptKeyWhileTypingEndsTheProgramAsUsual) {
   ASSERT_NO_FATAL_FAILURE(start());
   type(run_, "1 2 1");
@@ -250,6 +263,7 @@ const KeyCase kKeys[] = {
     {"CtrlZ", "\x1a", 26},
     {"CtrlS", "\x13", 19},  // no flow control in raw mode
     {"CtrlQ", "\x11", 17},
+    {"CtrlSpace", std::string(1, '\0'), 0},  // the byte 0, a character of code 0
     {"Enter", "\r", 13},
     {"AccentedE", "\xc3\xa8", 232},
     {"Euro", "\xe2\x82\xac", '?'},
