@@ -1,7 +1,7 @@
-# Checks the zip for Windows: its three files, and texts that a Windows user
-# reads: CR LF line ends, and the guide's Windows paragraphs rather than the
-# POSIX ones.
-#   cmake -DZIP=... -DFOLDER=... -P zip_test.cmake
+# Checks the zip for Windows: its three files, their modes and dates, and
+# texts that a Windows user reads: CR LF line ends, and the guide's Windows
+# paragraphs rather than the POSIX ones.
+#   cmake -DZIP=... -DFOLDER=... -DDATE=... -P zip_test.cmake
 
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
@@ -12,6 +12,54 @@ if(NOT entries STREQUAL "somma-frazioni.exe\nLEGGIMI.txt\nLICENSE.txt\n")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${FOLDER}
   COMMAND_ERROR_IS_FATAL ANY)
+
+# The program's mode 755 and the texts' 644, whatever the umask when the
+# program was linked or the zip packed.
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${ZIP} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+foreach(expected "-rwxr-xr-x [^\n]* somma-frazioni.exe\n" "-rw-r--r-- [^\n]* LEGGIMI.txt\n"
+    "-rw-r--r-- [^\n]* LICENSE.txt\n")
+  if(NOT listing MATCHES "${expected}")
+    message(FATAL_ERROR "The zip's modes are not 755 and 644:\n${listing}")
+  endif()
+endforeach()
+
+# Every entry dated the date of the version's changelog entry, to the two
+# seconds that a zip keeps (its DOS date and time, in each entry's header).
+if(NOT DATE MATCHES "^[A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) ")
+  message(FATAL_ERROR "No date in '${DATE}'")
+endif()
+set(parts ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${CMAKE_MATCH_5} ${CMAKE_MATCH_6})
+list(TRANSFORM parts REPLACE "^0+([0-9])" "\\1")  # 08 is no octal here
+list(GET parts 0 day)
+list(GET parts 1 month_name)
+list(GET parts 2 year)
+list(GET parts 3 hour)
+list(GET parts 4 minute)
+list(GET parts 5 second)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${month_name} month)
+math(EXPR dos_date "((${year} - 1980) << 9) | ((${month} + 1) << 5) | ${day}")
+math(EXPR dos_time "(${hour} << 11) | (${minute} << 5) | (${second} / 2)")
+file(READ ${ZIP} bytes HEX)
+string(REGEX MATCHALL "504b0304.................................." headers "${bytes}")
+list(LENGTH headers count)
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR "The zip has ${count} entries' headers, not 3")
+endif()
+foreach(header IN LISTS headers)
+  # Little-endian: the time's two bytes from byte 10, the date's from byte 12.
+  string(SUBSTRING "${header}" 20 4 time)
+  string(SUBSTRING "${header}" 24 4 date)
+  string(SUBSTRING "${time}" 2 2 high)
+  string(SUBSTRING "${time}" 0 2 low)
+  math(EXPR seen_time "0x${high}${low}")
+  string(SUBSTRING "${date}" 2 2 high)
+  string(SUBSTRING "${date}" 0 2 low)
+  math(EXPR seen_date "0x${high}${low}")
+  if(NOT seen_time EQUAL dos_time OR NOT seen_date EQUAL dos_date)
+    message(FATAL_ERROR "An entry is dated ${seen_date}/${seen_time}, not the changelog's ${dos_date}/${dos_time}")
+  endif()
+endforeach()
 
 # Read as bytes, since a text read drops the CR of each CR LF.
 foreach(text LEGGIMI.txt LICENSE.txt)
