@@ -66,6 +66,15 @@ KeyStep break_off(KeyReader& reader, unsigned char byte) {
 
 // ---- characters --------------------------------------------------------------
 
+// A character gives its code as a signed 8-bit value: 'a' is 97, Ctrl+C 3,
+// Enter 13, and a UTF-8 character its code point when that is at most 255 (è
+// gives -24), else 63 ('?'). A byte that starts no valid UTF-8 sequence is a
+// character of its own, and so is a lead byte alone once the pause has run
+// out (a Latin-1 terminal's è, 0xE8, gives -24). A character broken off by a
+// byte that cannot go on with it (E2 ESC, or F0 8F, an overlong form) is
+// dropped whole, with the continuation bytes 0x80-0xBF that follow it, and
+// the first other byte starts the next key.
+
 // The first byte of a UTF-8 character of several bytes: how many follow, and
 // the range of the second.
 KeyStep utf8_lead(KeyReader& reader, unsigned char lead) {
@@ -158,6 +167,13 @@ bool continues_a_character(KeyReader& reader, unsigned char byte) {
 }
 
 // ---- control strings -----------------------------------------------------------
+
+// Control strings are skipped whole, however long: OSC (ESC ] or 0x9D), DCS
+// (ESC P or 0x90), APC (ESC _ or 0x9F), PM (ESC ^ or 0x9E) and SOS (ESC X or
+// 0x98), up to ST (ESC \, or 0x9C in a string begun by its 8-bit byte), or
+// BEL for OSC; CAN or SUB cancel the string and are dropped with it. Within a
+// string the bytes may pause no longer than within a sequence. ESC ] with
+// nothing after it in time is Alt+] (and so on for P, _, ^ and X).
 
 KeyStep control_string(KeyReader& reader, unsigned char byte) {
   if (continues_a_character(reader, byte)) return more(reader, State::string);
@@ -305,7 +321,19 @@ bool is_sent_by_a_key(const KeyReader& reader, unsigned char f) {
   }
 }
 
-// A CSI sequence with its final byte.
+// A CSI sequence with its final byte. Every complete control sequence is one
+// key, however long: CSI (ESC [ or 0x9B), parameter bytes 0x30-0x3F,
+// intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E. It gives 0, a key
+// without a character (an arrow, F1, ESC [ 35 ~), but the forms that carry a
+// character, ESC [ c ; m u and ESC [ 27 ; m ; c ~, give the character that c
+// makes with the modifiers m (Shift+a 65, Ctrl+a 1, Alt+a 97; Shift+Tab 0),
+// kitty's keypad keys in the private use area theirs, and its modifier and
+// lock keys pressed alone are skipped. What a terminal sends of its own
+// accord is skipped: mouse reports (ESC [ < ... M or m, ESC [ b ; x ; y M),
+// focus in and out (ESC [ I, ESC [ O), key releases (ESC [ c ; m : 3 u), a
+// bracketed paste from ESC [ 200 ~ to ESC [ 201 ~, and the answers to other
+// programs' queries (is_sent_by_a_key). rxvt's ESC [ n $, digits alone before
+// the $, is a whole key; anywhere else $ is an intermediate byte.
 KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   const SequenceParameters& p = reader.parameters;
   const unsigned char f = final_byte;
@@ -369,7 +397,10 @@ KeyStep csi_entry(KeyReader& reader, unsigned char byte) {
   return csi(reader, byte);
 }
 
-// Keys of the keypad in application mode, ESC O j to ESC O y: their characters.
+// SS3 (ESC O or 0x8F), parameter bytes, one final byte: a key, 0 but for the
+// keypad in application mode (ESC O M, ESC O j to ESC O y), which gives its
+// character. Keys of the keypad in application mode, ESC O j to ESC O y:
+// their characters.
 constexpr std::string_view kKeypadCharacters = "*+,-./0123456789";
 
 KeyStep finish_ss3(KeyReader& reader, unsigned char f) {

@@ -77,54 +77,17 @@ struct KeyReader {
   std::uint8_t paste_end_matched = 0;    // paste: bytes of the paste's end so far
 };
 
-// Takes the next byte.
-//
-// A character gives its code as a signed 8-bit value: 'a' is 97, Ctrl+C 3,
-// Enter 13, and a UTF-8 character its code point when that is at most 255 (è
-// gives -24), else 63 ('?'). A byte that starts no valid UTF-8 sequence is a
-// character of its own, and so is a lead byte alone once the pause has run
-// out (a Latin-1 terminal's è, 0xE8, gives -24). A character broken off by a
-// byte that cannot go on with it (E2 ESC, or F0 8F, an overlong form) is
-// dropped whole, with the continuation bytes 0x80-0xBF that follow it, and
-// the first other byte starts the next key. Esc followed by a key is Alt
-// with that key and gives its code; Esc alone, once the pause has run out,
-// gives 27.
-//
-// Every complete control sequence is one key, however long: CSI (ESC [ or the
-// byte 0x9B), parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one
-// final byte 0x40-0x7E, and SS3 (ESC O or 0x8F), parameter bytes, one final
-// byte. It gives 0, a key without a character (an arrow, F1, ESC [ 35 ~),
-// except:
-// - the keypad in application mode (ESC O M, ESC O j to ESC O y) gives its
-//   character;
-// - the forms that carry a character, ESC [ c ; m u and ESC [ 27 ; m ; c ~,
-//   give the character that c makes with the modifiers m: Shift+a 65, Ctrl+a
-//   1, Alt+a 97; Shift+Tab gives 0. Of kitty's keys in the private use area,
-//   the keypad's (ESC [ 57399 u to ESC [ 57416 u) give their characters, the
-//   modifier and lock keys pressed alone are skipped, and the rest give 0;
-// - rxvt's ESC [ n $, digits alone before the $, is a whole key; anywhere
-//   else $ is an intermediate byte;
-// - what a terminal sends of its own accord is skipped: mouse reports (ESC [
-//   M and three bytes or, in UTF-8 mode, characters; ESC [ < ... M or m; ESC
-//   [ b ; x ; y M), focus in and out (ESC [ I, ESC [ O), key releases (ESC [
-//   c ; m : 3 u), bracketed pastes, from ESC [ 200 ~ to ESC [ 201 ~ with
-//   anything between, and the answers to other programs' queries, by the
-//   rule that is_sent_by_a_key in key_reader.cc decides (device attributes,
-//   cursor positions, window and mode reports...). ESC [ M alone is the key
-//   F1 of the SCO and FreeBSD consoles.
-//
-// Control strings are skipped whole, however long: OSC (ESC ] or 0x9D), DCS
-// (ESC P or 0x90), APC (ESC _ or 0x9F), PM (ESC ^ or 0x9E) and SOS (ESC X or
-// 0x98), up to ST (ESC \, or 0x9C in a string begun by its 8-bit byte), or
-// BEL for OSC; CAN or SUB cancel the string and are dropped with it. In a
-// paste and a string, the bytes of a UTF-8 character are text, never C1
-// controls (continues_a_character in key_reader.cc). Within
-// a string the bytes may pause no longer than within a sequence. ESC ] with
-// nothing after it in time is Alt+] (and so on for P, _, ^ and X).
-// A CSI sequence with a parameter byte after an intermediate one breaks its
-// grammar, and is skipped whole, to its final byte, as the DEC parser's
-// ignore state skips it. Any other byte that fits nowhere in a sequence
-// breaks it off: the sequence is dropped, and the byte starts the next key.
+// Takes the next byte. What it makes of bytes, each decided in one place of
+// key_reader.cc:
+// - a character (ground, utf8_lead): its code as a signed 8-bit value, 'a' 97,
+//   è -24, 63 beyond U+00FF; a UTF-8 character broken off is dropped whole;
+// - Esc (escape): Alt with the key after it, which gives that key's code; alone,
+//   once the pause runs out, 27;
+// - a control sequence, CSI or SS3 (csi, finish_csi, ss3): one key however
+//   long, 0 unless it carries a character;
+// - what a terminal sends of its own accord (finish_csi, is_sent_by_a_key,
+//   x10_mouse, paste): skipped, and so are control strings (control_string);
+// - a byte that fits nowhere (break_off, csi_ignore): starts the next key.
 KeyStep feed_byte(KeyReader& reader, unsigned char byte);
 
 // No byte came within the wait that the last step asked for: the bytes so far
