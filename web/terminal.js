@@ -213,55 +213,59 @@ function pressableFromTheKeyboard(button) {
   button.addEventListener('blur', () => { spaceDown = false; });
 }
 
-// ---- a run's life ----
+// ---- the terminal ----
 
-// Starts runs of the program, one after another, each a new instance of the
-// compiled `program`. The first run starts before the terminal is opened,
-// which is then opened with the prompt already on it.
-function startPage(program) {
-  const box = document.getElementById('terminal');
-  const again = document.getElementById('again');
-  const guide = document.getElementById('guide');
-  const log = document.getElementById('spoken');
-  const announce = announcer(log);
-  const working = workingShower(document.getElementById('working'));
-  let session = null;
-  let opened = false;
-
+// The page's terminal emulator, drawing with the session's width rule; what
+// the user types goes to the session that `currentSession` gives.
+function createTerminal(currentSession) {
   const term = new Terminal({convertEol: false, rows: MOST_ROWS, cols: 80, fontSize: 15, fontFamily: FONT,
                              allowProposedApi: true});
   term.unicode.register(unicodeWidths);
   term.unicode.activeVersion = unicodeWidths.version;
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
-  term.onData((data) => session.type(data));
+  term.onData((data) => currentSession().type(data));
+  return {term, fit};
+}
 
-  function open() {
-    term.open(box);
-    opened = true;
-    term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
-    const currentSession = () => session;
-    const fitting = fitter(term, fit, box, again);
-    const refit = () => {
-      const size = fitting();
-      if (size) resizeTerminal(term, session, size);
-    };
-    // The first size is taken at once: nothing is typed yet, and the
-    // cursor's row, below the prompt, is empty. Later ones show the
-    // cursor's row again (resizeTerminal).
-    const first = fitting();
-    if (first) term.resize(first.cols, first.rows);
-    session.columns = term.cols;
-    captureInputMethods(term, box, currentSession);
-    keepFocus(term, currentSession);
-    // The rest after the frame that first draws the terminal.
-    setTimeout(() => {
-      new ResizeObserver(refit).observe(box);
-      window.addEventListener('resize', refit);
-      term.focus();
-      bringIntoView(box, again);
-    });
-  }
+// Opens the terminal in the page's box, with the prompt already written to
+// it, and the page's concerns around it: its size, input methods, the focus.
+function openTerminal({term, fit}, page, currentSession) {
+  term.open(page.box);
+  term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
+  const fitting = fitter(term, fit, page.box, page.again);
+  const refit = () => {
+    const size = fitting();
+    if (size) resizeTerminal(term, currentSession(), size);
+  };
+  // The first size is taken at once: nothing is typed yet, and the cursor's
+  // row, below the prompt, is empty. Later ones show the cursor's row again
+  // (resizeTerminal).
+  const first = fitting();
+  if (first) term.resize(first.cols, first.rows);
+  currentSession().columns = term.cols;
+  captureInputMethods(term, page.box, currentSession);
+  keepFocus(term, currentSession);
+  // The rest after the frame that first draws the terminal.
+  setTimeout(() => {
+    new ResizeObserver(refit).observe(page.box);
+    window.addEventListener('resize', refit);
+    term.focus();
+    bringIntoView(page.box, page.again);
+  });
+}
+
+// ---- a run's life ----
+
+// The runs of the compiled `program` on `terminal`, one after another, each a
+// new instance of it with a Session of its own, made ready as the last run
+// ends, so that Ricomincia has only to start it. `page` holds the parts of
+// the page that a run changes; `open` opens the terminal, once the first
+// run's prompt is written to it. Gives `run`, which starts the next run, and
+// `currentSession`.
+function runner(program, {term}, page, open) {
+  let session = null;  // the run's that is on the screen
+  let opened = false;
 
   // A run's start, its reset to its prompt, goes to the terminal in one
   // write: xterm.js takes a write on a timer, but the first after the user's
@@ -272,19 +276,32 @@ function startPage(program) {
     if (start === null) term.write(text);
     else start += text;
   };
-  function showStart() {
+  const showStart = () => {
     term.input('', true);
     term.write(start);
     start = null;
-  }
+  };
 
   const setMode = (mode) => {
     document.body.dataset.mode = mode;
-    guide.textContent = GUIDANCE[mode];
+    page.guide.textContent = GUIDANCE[mode];
   };
 
-  // A run made ready ahead of its start: its session and a new instance of
-  // the program for it, so that Ricomincia has only to start it.
+  // The run's end, told once the end line is on the screen, never before:
+  // what the run still has to show is shown, then cleared.
+  const showEnd = (status, said) => term.write(`\r\n${endLine(status)}\r\n`, () => {
+    document.body.dataset.status = String(status);
+    document.body.dataset.mode = 'ended';
+    page.guide.textContent = endedGuidance(status);
+    page.announce([...said, endedGuidance(status)]);
+    page.again.disabled = false;
+    // Enter or Space starts the next run, from the keyboard alone; the
+    // dialogue and the button stay in view.
+    page.again.focus({preventScroll: true});
+    bringIntoView(page.box, page.again);
+  });
+
+  let next = null;
   function prepare() {
     // Whether the run has its working, and whether that was said yet: once,
     // with the result.
@@ -299,28 +316,15 @@ function startPage(program) {
       show: (text) => { if (session === thisSession) show(text); },
       edited: (line) => { if (session === thisSession) term.textarea.value = line; },
       changed: setMode,
-      said: (lines, mode) => announce([...lines.map(forListening), ...aboutTheWorking(), GUIDANCE[mode]]),
+      said: (lines, mode) => page.announce([...lines.map(forListening), ...aboutTheWorking(), GUIDANCE[mode]]),
       // Shown once the terminal has taken the result, which came before.
       worked: (steps) => {
         worked = true;
-        term.write('', () => { if (session === thisSession) working.show(steps); });
+        term.write('', () => { if (session === thisSession) page.working.show(steps); });
       },
       ended: (status, lines) => {
         next = prepare();
-        const shown = status & 0xff;
-        // The next run can start once the end line is on the screen, never
-        // before: what this run still has to show is shown, then cleared.
-        term.write(`\r\n${endLine(shown)}\r\n`, () => {
-          document.body.dataset.status = String(shown);
-          document.body.dataset.mode = 'ended';
-          guide.textContent = endedGuidance(shown);
-          announce([...lines.map(forListening), ...aboutTheWorking(), endedGuidance(shown)]);
-          again.disabled = false;
-          // Enter or Space starts the next run, from the keyboard alone; the
-          // dialogue and the button stay in view.
-          again.focus({preventScroll: true});
-          bringIntoView(box, again);
-        });
+        showEnd(status & 0xff, [...lines.map(forListening), ...aboutTheWorking()]);
       },
     });
     const instance = createSommaFrazioni({
@@ -333,25 +337,26 @@ function startPage(program) {
     });
     return {thisSession, instance};
   }
-  let next = prepare();
+  next = prepare();
+
+  // Every run but the first starts on the page as the last one left it.
+  function clearTheLastRun() {
+    page.again.disabled = true;
+    page.log.replaceChildren();
+    page.working.clear();
+    document.body.dataset.status = '';
+    // The key that ended the last run went up on "Ricomincia": xterm.js,
+    // which never saw it go up, would take text inserted without key events
+    // (an on-screen keyboard's, dictation's) for that key's and drop it.
+    term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
+    term.focus();
+    bringIntoView(page.box, page.again);
+  }
 
   function run() {
     const {thisSession, instance} = next;
     setMode('line');
-    // The first run finds the page as it starts, and opens the terminal.
-    if (opened) {
-      again.disabled = true;
-      log.replaceChildren();
-      working.clear();
-      document.body.dataset.status = '';
-      // The key that ended the last run went up on "Ricomincia": xterm.js,
-      // which never saw it go up, would take text inserted without key
-      // events (an on-screen keyboard's, dictation's) for that key's and
-      // drop it.
-      term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
-      term.focus();
-      bringIntoView(box, again);
-    }
+    if (opened) clearTheLastRun();
     start = opened ? RESET + BRACKETED_PASTE : BRACKETED_PASTE;
     thisSession.columns = term.cols;
     session = thisSession;
@@ -359,14 +364,37 @@ function startPage(program) {
       // main runs until it first waits, its prompt written.
       const status = made.ccall('main', 'number', [], [], {async: true});
       showStart();
-      if (!opened) open();
+      if (!opened) {
+        opened = true;
+        open();
+      }
       return status;
     }).then((status) => thisSession.finish(status), cannotRun);
   }
 
-  again.addEventListener('click', run);
-  pressableFromTheKeyboard(again);
-  run();
+  return {run, currentSession: () => session};
+}
+
+// Starts the page's runs of `program`: the first at once, before the terminal
+// is opened, which is then opened with the prompt already on it; the next
+// with Ricomincia.
+function startPage(program) {
+  const log = document.getElementById('spoken');
+  const page = {
+    box: document.getElementById('terminal'),
+    again: document.getElementById('again'),
+    guide: document.getElementById('guide'),
+    log,
+    announce: announcer(log),
+    working: workingShower(document.getElementById('working')),
+  };
+  let runs = null;
+  const currentSession = () => runs.currentSession();
+  const terminal = createTerminal(currentSession);
+  runs = runner(program, terminal, page, () => openTerminal(terminal, page, currentSession));
+  page.again.addEventListener('click', runs.run);
+  pressableFromTheKeyboard(page.again);
+  runs.run();
 }
 
 function cannotRun() {
