@@ -288,4 +288,72 @@ TEST_F(TerminalFailureTest, ASecondPieceWithinThePauseMakesOneKey) {
   EXPECT_TRUE(mode_is(before_));
 }
 
+// SIGTTOU sent by the process to itself as its raw mode is set, while the
+// wait holds the stopping signals: it must wait for the wait to wait for a
+// byte.
+int tcsetattr_that_sends_sigttou(int fd, int when, const termios* mode) {
+  static bool sent = false;
+  const int result = ::tcsetattr(fd, when, mode);
+  if (!sent && (mode->c_lflag & ICANON) == 0) {
+    sent = true;
+    kill(getpid(), SIGTTOU);
+  }
+  return result;
+}
+
+// A stop that comes while the wait takes the terminal is held until the wait
+// waits for a byte: the process then stops, with the mode given back, and
+// reads the key once continued. In the foreground, and after a start in the
+// background, where the wait's own request for the foreground stops it first.
+// The session's leader plays the shell: it sees each stop, checks the mode,
+// gives its child the foreground and continues it.
+class StopWhileTakingTheTerminalTest : public TerminalFailureTest {
+ protected:
+  // The wait's answer, as an exit status, when it starts in the background or not.
+  int answer_when_stopped(bool background) {
+    return in_child([this, background] {
+      const int tty = open(slave_name_.c_str(), O_RDWR);
+      signal(SIGTTOU, SIG_IGN);  // the leader hands the foreground on from the background too
+      int go[2];
+      if (tty < 0 || pipe(go) != 0) return 110;
+      const pid_t waiting = fork();
+      if (waiting == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_DFL);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1) _exit(111);
+        terminal_system_calls.tcsetattr = tcsetattr_that_sends_sigttou;
+        _exit(wait_for_key() & 0xff);
+      }
+      setpgid(waiting, waiting);
+      if (!background && tcsetpgrp(tty, waiting) != 0) return 112;
+      if (write(go[1], "", 1) != 1) return 113;
+      for (int stops = 0; stops < (background ? 2 : 1); ++stops) {
+        int status = 0;
+        if (waitpid(waiting, &status, WUNTRACED) != waiting || !WIFSTOPPED(status) ||
+            WSTOPSIG(status) != SIGTTOU) {
+          return 114;
+        }
+        termios now{};
+        if (tcgetattr(tty, &now) != 0 || (now.c_lflag & ICANON) == 0) return 115;  // stopped raw
+        if (tcsetpgrp(tty, waiting) != 0 || kill(waiting, SIGCONT) != 0) return 116;
+      }
+      if (!wait_for_raw_mode(tty) || write(master_, "a", 1) != 1) return 117;
+      int status = 0;
+      waitpid(waiting, &status, 0);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 118;
+    }, nothing);
+  }
+};
+
+TEST_F(StopWhileTakingTheTerminalTest, InTheForeground) {
+  EXPECT_EQ(answer_when_stopped(false), 'a');
+  EXPECT_TRUE(mode_is(before_));
+}
+
+TEST_F(StopWhileTakingTheTerminalTest, AfterAStartInTheBackground) {
+  EXPECT_EQ(answer_when_stopped(true), 'a');
+  EXPECT_TRUE(mode_is(before_));
+}
+
 }  // namespace
