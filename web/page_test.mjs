@@ -709,7 +709,8 @@ test('an input method\'s words, each committed by Space, type the values; a word
 
 // Text as Android's keyboards send it, all in one task: a key down with
 // the code 229 and no key, the text put into the input, its input event,
-// the key up. Backspace, '\b', takes the last character out of the input.
+// the key up. Backspace, '\b', takes the last character out of the input,
+// and Enter, '\n', comes as a line break inserted.
 function typeAsAndroid(text) {
   return page.evaluate((t) => {
     const input = document.querySelector('.xterm-helper-textarea');
@@ -720,12 +721,41 @@ function typeAsAndroid(text) {
     };
     key('keydown');
     const backspace = t === '\b';
+    const enter = t === '\n';
     input.value = backspace ? input.value.slice(0, -1) : input.value + t;
-    const typed = backspace ? {inputType: 'deleteContentBackward'} : {inputType: 'insertText', data: t};
+    const typed = backspace ? {inputType: 'deleteContentBackward'}
+        : enter ? {inputType: 'insertLineBreak'} : {inputType: 'insertText', data: t};
     input.dispatchEvent(new InputEvent('input', {...typed, bubbles: true, composed: true}));
     key('keyup');
   }, text);
 }
+
+test('Enter from an on-screen keyboard, a line break inserted, passes the line on and ends the wait', async () => {
+  await again();
+  await typeAsAndroid('1 2 1 3 1 6');
+  await typedLineIs('1 2 1 3 1 6');
+  await typeAsAndroid('\n');
+  await inMode('key');
+  await shows("La frazione risultante e':  6 / 6");
+  await typeAsAndroid('\n');
+  assert.equal(await exitStatus(), 13);
+});
+
+test('without JavaScript the page shows its message alone', {skip: !inChromium && 'JavaScript turned off through the DevTools protocol'},
+     async () => {
+  const bare = await browser.newPage();
+  try {
+    await bare.setJavaScriptEnabled(false);
+    await bare.goto(pathToFileURL(pagePath).href);
+    const seen = await bare.evaluate(() => ['terminal', 'again', 'guide'].map(
+        (id) => getComputedStyle(document.getElementById(id)).display));
+    assert.deepEqual(seen, ['none', 'none', 'none']);
+    assert.match(await bare.evaluate(() => document.body.innerText), /Questa pagina ha bisogno di JavaScript/);
+  } finally {
+    await bare.close();
+    await page.bringToFront();
+  }
+});
 
 test('text from an Android keyboard types the values and ends the wait', async () => {
   await again();

@@ -149,8 +149,10 @@ function captureInputMethods(term, box, currentSession) {
   }, true);
   box.addEventListener('keydown', (event) => { if (event.keyCode === 229) byThePage(event); }, true);
   term.textarea.addEventListener('input', (event) => {
-    // An on-screen keyboard's Backspace, which comes with no key of its own
+    // An on-screen keyboard's Backspace and Enter, which come with no key of
+    // their own.
     if (event.inputType === 'deleteContentBackward') currentSession().type('\x7f');
+    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') currentSession().type('\r');
   });
 }
 
