@@ -22,8 +22,9 @@ trap 'pkill -f -- "-lf $prefix/" 2>/dev/null || true; [[ -z $server ]] || kill "
 cmake --install "$build_dir" --prefix "$prefix/usr" >/dev/null
 
 # The X server picks a display that no other server has, and says which once
-# it takes connections: two tests started at once never share one.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$prefix/display" 2>/dev/null &
+# it takes connections: two tests started at once never share one. It does
+# not reset when its last client goes, as gtk-launch goes before xterm comes.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$prefix/display" 2>/dev/null &
 server=$!
 for _ in $(seq 600); do
   [[ -s $prefix/display ]] && break
