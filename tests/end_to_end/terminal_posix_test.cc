@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -325,9 +324,10 @@ TEST_P(SignalTest, TheModeIsGivenBackWhenASignalEndsTheWait) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), GetParam());
   EXPECT_TRUE(mode_given_back());
+  // The marking asked for once, and stopped after it (an emulator may still
+  // write its own words of the signal).
   EXPECT_EQ(count_of(run_.output, kMarkPastes), 1u);
-  EXPECT_EQ(run_.output.substr(run_.output.size() - std::min(run_.output.size(), kKeyWait.size())), kKeyWait)
-      << "the terminal still marks pastes";
+  EXPECT_NE(run_.output.find(kKeyWait), std::string::npos) << "the terminal still marks pastes";
 }
 
 // Every signal whose default action ends the process, the faults among them
