@@ -286,6 +286,32 @@ test('the line being typed is the text area\'s text, for a screen reader, throug
   await endWithTheKeyA();
 });
 
+test('the text area holds the line after every step: spaces, accented letters, Backspace, a tab pasted', async () => {
+  await again();
+  const steps = [
+    [() => page.keyboard.type('1'), '1'],
+    [() => page.keyboard.type(' '), '1 '],
+    [() => pressItalian('è'), '1 è'],
+    [() => page.keyboard.type('2'), '1 è2'],
+    [() => page.keyboard.press('Backspace'), '1 è'],
+    [() => page.keyboard.type(' '), '1 è '],
+    [() => page.keyboard.press('Backspace'), '1 è'],
+    [() => paste('3\t4'), '1 è3 4'],
+  ];
+  for (const [step, line] of steps) {
+    await step();
+    try {
+      await page.waitForFunction((l) => document.querySelector('.xterm-helper-textarea').value === l,
+                                 {timeout: patience}, line);
+    } catch {
+      const held = await page.evaluate(() => document.querySelector('.xterm-helper-textarea').value);
+      assert.fail(`the text area holds ${JSON.stringify(held)}, the line is ${JSON.stringify(line)}`);
+    }
+  }
+  await withModifier('Control', 'KeyC');
+  await exitStatus();
+});
+
 test('Backspace takes back a whole character of several bytes', async () => {
   await again();
   await page.keyboard.type('1 2 1 3 1 6');

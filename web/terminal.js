@@ -188,10 +188,17 @@ function keepFocus(term, currentSession) {
     }
   });
   // The line being typed is the text area's own text, as a screen reader
-  // shows and reads it back; xterm.js empties it when the focus goes.
-  term.textarea.addEventListener('focus', () => {
+  // shows and reads it back: xterm.js empties it when the focus goes, and
+  // the browser puts a key's character into it after xterm.js has sent the
+  // key (a space, a tab pasted as a space), so it is put back after each
+  // input, but while an input method composes a word there.
+  const showTheLine = () => {
     const session = currentSession();
     term.textarea.value = session.over || session.keyMode ? '' : session.line.join('');
+  };
+  term.textarea.addEventListener('focus', showTheLine);
+  term.textarea.addEventListener('input', (event) => {
+    if (!event.isComposing && event.inputType !== 'insertCompositionText') showTheLine();
   });
 }
 

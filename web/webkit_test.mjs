@@ -120,6 +120,18 @@ test('Backspace and Ctrl+U leave the screen and the line alike', async () => {
   assert.equal(await exitStatus(), 'z'.charCodeAt(0));
 });
 
+test('the text area holds the line after every step: a space, Backspace', async () => {
+  await again();
+  for (const [keys, line] of [['1', '1'], [' ', '1 '], ['2', '1 2'], [KEY.backspace, '1 '], [' ', '1  '],
+                              [KEY.backspace, '1 ']]) {
+    await press([keys]);
+    await until((l) => document.querySelector('.xterm-helper-textarea').value === l, line,
+                `the text area holding ${JSON.stringify(line)}`);
+  }
+  await press('c', [KEY.control]);
+  await exitStatus();
+});
+
 test('Ctrl+V pastes what the clipboard holds', async () => {
   await again();
   // xclip stays to hand the clipboard over, until the X server ends.
