@@ -73,6 +73,8 @@ const editing = [
    keys: '1 2 1 3 1 6 7\x7f\x7f\x7f\x7f', line: '1 2 1 3 1'},
   {name: 'a row filled to its last column, then Backspace', columns: 10,
    keys: '1234567890\x7f', line: '123456789'},
+  {name: 'one character past a full row, Backspace and one more', columns: 10,
+   keys: '1234567890X\x7fY', line: '1234567890Y'},
   {name: 'Ctrl+U over three rows', columns: 10, keys: `${'1 '.repeat(14)}\x155`, line: '5'},
   {name: 'marks and control characters left out', keys: '1\u0301 \x01\x1b[D2', line: '1 2'},
   {name: 'a narrower terminal, then Backspace', columns: 40, resized: 23,
@@ -128,15 +130,24 @@ test('the result, which has no line end, is whole after a resize during the key 
 
 test('the width rule is the one the terminal draws with', async () => {
   const {term} = terminalWithSession(80);
-  const samples = ['a', 'è', CJK, '한', 'Ａ', 'ｱ', EMOJI, '\u231a', '\u2764', '\u{1F1EE}', '\u{20000}'];
-  for (const character of samples) {
+  // Each character with the cells it takes, as a terminal that follows East
+  // Asian widths and emoji's presentation draws it.
+  const samples = [['a', 1], ['è', 1], [CJK, 2], ['한', 2], ['Ａ', 2], ['ｱ', 1], [EMOJI, 2], ['\u{1F680}', 2],
+                   ['\u2705', 2], ['\u231a', 2], ['\u2764', 1], ['\u{1F1EE}', 2], ['\u{20000}', 2]];
+  for (const [character, width] of samples) {
     term.write(`\r\x1b[2K${character}`);
     await drawn(term);
-    assert.equal(term.buffer.active.cursorX, cells(character), `the cells of U+${character.codePointAt(0).toString(16)}`);
+    const name = `U+${character.codePointAt(0).toString(16)}`;
+    assert.equal(term.buffer.active.cursorX, width, `the cells that the terminal draws ${name} in`);
+    assert.equal(cells(character), width, `the cells that the line counts for ${name}`);
   }
-  term.write('\r\x1b[2Ka\u0301');  // a mark joins the character before it
-  await drawn(term);
-  assert.equal(term.buffer.active.cursorX, 1);
+  // A mark and a joiner take no cell of their own: they join the character before them.
+  for (const joining of ['\u0301', '\u200d']) {
+    term.write(`\r\x1b[2Ka${joining}`);
+    await drawn(term);
+    assert.equal(term.buffer.active.cursorX, 1, `U+${joining.codePointAt(0).toString(16)} after a`);
+    assert.equal(cells(joining), 0);
+  }
 });
 
 test('a line passed on is read in pieces as the program asks, and Ctrl+D ends the input', async () => {

@@ -394,6 +394,10 @@ test('Tab and Shift+Tab are left to the browser while the values are typed, and 
   await again();
   await page.keyboard.type('1 2 1 3 1 6');
   assert.equal(await leftToTheBrowser('Tab', () => withModifier('Shift', 'Tab')), true, 'Shift+Tab');
+  // The page would bring the focus back in a task of its own, queued as the
+  // focus went: one queued now runs after it.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve)));
+  assert.equal(await typingGoesToTheTerminal(), false, 'the focus came back to the terminal after Shift+Tab');
   await page.click('#terminal');
   assert.equal(await leftToTheBrowser('Tab', () => page.keyboard.press('Tab')), true, 'Tab');
   await page.click('#terminal');
@@ -516,6 +520,60 @@ test('Ricomincia at once after the key shows nothing of the last run', async () 
   assert.equal(await page.evaluate(() => document.body.dataset.status), '');
   await withModifier('Control', 'KeyC');
   assert.equal(await exitStatus(), 130);
+});
+
+test('when Ricomincia can be pressed, the end line and the status are already on the page', async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await page.evaluate(() => {
+    const button = document.getElementById('again');
+    window.seenWhenPressable = null;
+    const observer = new MutationObserver(() => {
+      if (button.disabled) return;
+      observer.disconnect();
+      window.seenWhenPressable = {rows: document.querySelector('.xterm-rows').textContent,
+                                  status: document.body.dataset.status};
+    });
+    observer.observe(button, {attributes: true});
+  });
+  await page.keyboard.press('KeyA');
+  await page.waitForFunction(() => window.seenWhenPressable !== null, {timeout: patience});
+  const seen = await page.evaluate(() => window.seenWhenPressable);
+  assert.ok(seen.rows.includes(endLine(97)), `the screen shows: ${seen.rows}`);
+  assert.equal(seen.status, '97');
+});
+
+test('Space on Ricomincia starts a run, as Enter does', async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await endWithTheKeyA();
+  await page.keyboard.press(inChromium ? 'Space' : ' ');
+  await newRun();
+  await withModifier('Control', 'KeyC');
+  await exitStatus();
+});
+
+test('a negative result is said with its sign', async () => {
+  await again();
+  await typeLine('-1 2 0 1 0 1');
+  await inMode('key');
+  assert.match((await announcements()).at(-1), /La frazione risultante è -1 fratto 2\./);
+  await endWithTheKeyA();
+});
+
+test('the focus gone from the terminal mid-line and back finds the line in the text area', async () => {
+  await again();
+  await page.keyboard.type('1 2 1');
+  await page.evaluate(() => {
+    const input = document.querySelector('.xterm-helper-textarea');
+    input.blur();
+    input.focus();
+  });
+  assert.equal(await page.evaluate(() => document.querySelector('.xterm-helper-textarea').value), '1 2 1');
+  await withModifier('Control', 'KeyC');
+  await exitStatus();
 });
 
 test('a key typed before the wait ends it at once', async () => {
@@ -1135,6 +1193,10 @@ test('without WebAssembly the page says so, in Italian', () => inATabWith(() => 
     await bare.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
     const problem = await bare.evaluate(() => document.getElementById('problem').innerText);
     assert.match(problem, /non esegue WebAssembly.*un altro browser.*Windows o per Linux/s);
+    assert.ok(await bare.evaluate(() => {
+      const {width, height, top} = document.getElementById('problem').getBoundingClientRect();
+      return width > 0 && height > 0 && top < window.innerHeight;
+    }), 'the message is not seen');
   }));
 
 // A browser that cannot decode base64 itself (before 2025) decodes the

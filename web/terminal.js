@@ -171,8 +171,7 @@ function keepFocus(term, currentSession) {
     const session = currentSession();
     if (session.keyMode && !session.over) return true;
     if (event.key === 'Tab') {
-      tabbing = true;
-      setTimeout(() => { tabbing = false; });
+      if (event.type === 'keydown') tabbing = true;
       return false;
     }
     const paste = (event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'v';
@@ -182,6 +181,13 @@ function keepFocus(term, currentSession) {
     const control = event.target.closest('a[href], button:not([disabled]), input, select, textarea, #terminal');
     if (running() && control === null) event.preventDefault();
   });
+  // A Tab is over once its key is up, wherever the focus went (Firefox moves
+  // the focus after the key's own events), or once the terminal has the focus
+  // again.
+  document.addEventListener('keyup', (event) => {
+    if (event.key === 'Tab') setTimeout(() => { tabbing = false; });
+  }, true);
+  term.textarea.addEventListener('focus', () => { tabbing = false; });
   term.textarea.addEventListener('blur', (event) => {
     if (running() && !tabbing && event.relatedTarget === null) {
       setTimeout(() => { if (running() && document.activeElement === document.body) term.focus(); });
@@ -297,8 +303,10 @@ function runner(program, {term}, page, open) {
   };
 
   // The run's end, told once the end line is on the screen, never before:
-  // what the run still has to show is shown, then cleared.
-  const showEnd = (status, said) => term.write(`\r\n${endLine(status)}\r\n`, () => {
+  // what the run still has to show is shown, then cleared. xterm.js draws
+  // what it has taken at the next frame, before the page's own callbacks of
+  // that frame run.
+  const showEnd = (status, said) => term.write(`\r\n${endLine(status)}\r\n`, () => requestAnimationFrame(() => {
     document.body.dataset.status = String(status);
     document.body.dataset.mode = 'ended';
     page.guide.textContent = endedGuidance(status);
@@ -308,7 +316,7 @@ function runner(program, {term}, page, open) {
     // dialogue and the button stay in view.
     page.again.focus({preventScroll: true});
     bringIntoView(page.box, page.again);
-  });
+  }));
 
   let next = null;
   function prepare() {
