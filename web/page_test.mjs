@@ -920,6 +920,7 @@ for (const [name, viewport] of screens) {
       await inMode('key');
       await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
       assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the key wait');
+      assert.ok(await inView('#guide'), 'what to do at the key wait is out of view');
       assert.ok((await workingShown()).drawn, 'the working is not drawn');
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
                 'the page scrolls sideways');

@@ -94,9 +94,9 @@ function workingShower(section) {
 // ---- fitting ----
 
 // The columns follow the box's width, and the rows the window's height, so
-// that the whole dialogue and the button below it are in view together,
-// from 6 rows to 16.
-function fitter(term, fit, box, again) {
+// that the whole dialogue, the button below it and the line that says what
+// to do now (`guide`) are in view together, from 6 rows to 16.
+function fitter(term, fit, box, guide) {
   return () => {
     // Printing lays the page out anew, and the terminal keeps its size.
     if (matchMedia('print').matches) return null;
@@ -104,8 +104,8 @@ function fitter(term, fit, box, again) {
     const row = box.querySelector('.xterm-rows > div');
     if (!proposed || !(proposed.cols > 0) || !row) return null;
     const style = getComputedStyle(box);
-    const room = window.innerHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) -
-        again.offsetHeight - 24;
+    const below = guide.getBoundingClientRect().bottom - box.getBoundingClientRect().bottom;
+    const room = window.innerHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) - below - 24;
     const rows = Math.max(FEWEST_ROWS, Math.min(MOST_ROWS, Math.floor(room / row.getBoundingClientRect().height)));
     return proposed.cols === term.cols && rows === term.rows ? null : {cols: proposed.cols, rows};
   };
@@ -119,11 +119,11 @@ function resizeTerminal(term, session, {cols, rows}) {
   term.write(after);
 }
 
-// Scrolls the page as little as it takes to have the terminal's top and the
-// button below it in view.
-function bringIntoView(box, again) {
+// Scrolls the page as little as it takes to have the terminal's top, and
+// as much as fits of what is below it down to `last`, in view.
+function bringIntoView(box, last) {
   const top = box.getBoundingClientRect().top;
-  const bottom = again.getBoundingClientRect().bottom;
+  const bottom = last.getBoundingClientRect().bottom;
   if (top < 0) window.scrollBy(0, top);
   else if (bottom > window.innerHeight) window.scrollBy(0, Math.min(top, bottom - window.innerHeight));
 }
@@ -248,7 +248,7 @@ function createTerminal(currentSession) {
 function openTerminal({term, fit}, page, currentSession) {
   term.open(page.box);
   term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
-  const fitting = fitter(term, fit, page.box, page.again);
+  const fitting = fitter(term, fit, page.box, page.guide);
   const refit = () => {
     const size = fitting();
     if (size) resizeTerminal(term, currentSession(), size);
@@ -266,7 +266,7 @@ function openTerminal({term, fit}, page, currentSession) {
     new ResizeObserver(refit).observe(page.box);
     window.addEventListener('resize', refit);
     term.focus();
-    bringIntoView(page.box, page.again);
+    bringIntoView(page.box, page.guide);
   });
 }
 
@@ -315,7 +315,7 @@ function runner(program, {term}, page, open) {
     // Enter or Space starts the next run, from the keyboard alone; the
     // dialogue and the button stay in view.
     page.again.focus({preventScroll: true});
-    bringIntoView(page.box, page.again);
+    bringIntoView(page.box, page.guide);
   }));
 
   let next = null;
@@ -367,7 +367,7 @@ function runner(program, {term}, page, open) {
     // (an on-screen keyboard's, dictation's) for that key's and drop it.
     term.textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified'}));
     term.focus();
-    bringIntoView(page.box, page.again);
+    bringIntoView(page.box, page.guide);
   }
 
   function run() {
