@@ -292,6 +292,12 @@ class Session {
     const characters = [...this.row];
     const before = this.eraseFrom(0);
     this.columns = columns;
+    // During the key wait the row is the program's last line, its numbers
+    // kept whole at the new width too.
+    if (this.keyMode) {
+      this.row = [];
+      return {before, after: this.onTheRow(characters.join(''))};
+    }
     this.row = characters;
     return {before, after: characters.join('')};
   }
@@ -341,22 +347,44 @@ class Session {
   }
 
   // Bytes that the program writes, to standard output or standard error.
+  // A number that would not fit in what is left of the row starts the next
+  // one, so that no number is ever split across two rows: a pupil reads
+  // "143165" and "5765" as two numbers.
   write(bytes) {
     if (this.over) return;
     const text = this.output.decode(bytes, {stream: true});
     if (text === '') return;
-    this.show(text.replace(/\n/g, '\r\n'));
+    let shown = '';
     text.split('\n').forEach((piece, i) => {
       if (i > 0) {
+        shown += '\r\n';
         this.row = [];
         this.unsaid.push(this.outputLine);
         this.outputLine = '';
       }
       this.outputLine += piece;
-      for (const character of piece) {
+      shown += this.onTheRow(piece);
+    });
+    this.show(shown);
+  }
+
+  // The program's `text`, of one line, added to the cursor's row: what to
+  // show of it, a number that would not fit in what is left of the row on
+  // the next row.
+  onTheRow(text) {
+    let shown = '';
+    for (const [part] of text.matchAll(/-?\d+|[^]/gu)) {
+      const column = layout(this.row, this.columns).at(-1).column % this.columns;
+      if (part.length > 1 && column > 0 && column + part.length > this.columns && part.length <= this.columns) {
+        shown += '\r\n';
+        this.row = [];
+      }
+      shown += part;
+      for (const character of part) {
         if (cells(character) > 0) this.row.push(character);
       }
-    });
+    }
+    return shown;
   }
 
   // The working of the sum, as the program's JSON text.

@@ -116,6 +116,39 @@ test('a character beyond 16 bits typed in its two halves, as Firefox types an em
   assert.equal(await programReads(session), '1 2\n');
 });
 
+// The screen's rows as they are, a wrapped line's rows apart.
+function screenRows(term) {
+  const buffer = term.buffer.active;
+  const rows = [];
+  for (let y = 0; y < buffer.length; ++y) rows.push(buffer.getLine(y).translateToString(true));
+  while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+  return rows;
+}
+
+test('no number of the program is split across two rows, however narrow the terminal', async () => {
+  const lines = ["L' m.c.m. delle frazioni e': 2147483646", "La frazione risultante e':  1431655765 / 2147483646"];
+  for (const columns of [34, 30, 20, 12]) {
+    const {term, session} = terminalWithSession(columns);
+    session.write(new TextEncoder().encode(`${lines[0]}\n${lines[1]}`));
+    await drawn(term);
+    const rows = screenRows(term);
+    for (const number of ['2147483646', '1431655765']) {
+      assert.ok(rows.some((row) => row.includes(number)), `${number} split at ${columns} columns: ${JSON.stringify(rows)}`);
+    }
+    assert.equal(rows.join('').replace(/\s/g, ''), lines.join('').replace(/\s/g, ''), 'the text changed');
+  }
+});
+
+test('the typed line after a number moved to the next row is still the line the program reads', async () => {
+  const {term, session} = terminalWithSession(20);
+  session.write(new TextEncoder().encode('Fornisci il: 2147483646\n'));
+  session.type('1 2 1 3 1 6\x7f7');
+  await drawn(term);
+  assert.deepEqual(screenLines(term), ['Fornisci il: ', '2147483646', '1 2 1 3 1 7']);
+  session.type('\r');
+  assert.equal(await programReads(session), '1 2 1 3 1 7\n');
+});
+
 test('the result, which has no line end, is whole after a resize during the key wait', async () => {
   const {term, session} = terminalWithSession(60);
   const result = "La frazione risultante e':  2147483646 / 2147483647";
@@ -125,7 +158,11 @@ test('the result, which has no line end, is whole after a resize during the key 
   term.write(blanked, () => term.resize(20, 24));
   term.write(after);
   await drawn(term);
-  assert.deepEqual(screenLines(term), ['1 2', result]);
+  const rows = screenRows(term);
+  assert.equal(rows.join('').replace(/\s/g, ''), `1 2${result}`.replace(/\s/g, ''));
+  for (const number of ['2147483646', '2147483647']) {
+    assert.ok(rows.some((row) => row.includes(number)), `${number} split: ${JSON.stringify(rows)}`);
+  }
 });
 
 test('the width rule is the one the terminal draws with', async () => {

@@ -921,6 +921,13 @@ for (const [name, viewport] of screens) {
       await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
       assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the key wait');
       assert.ok(await inView('#guide'), 'what to do at the key wait is out of view');
+      // From the m.c.m.'s line on, the program's: no number split between two rows.
+      const rows = await page.evaluate(() => [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent));
+      const results = rows.slice(rows.findIndex((row) => row.includes('m.c.m.')));
+      for (let i = 1; i < results.length; ++i) {
+        assert.ok(!(/\d$/.test(results[i - 1].trimEnd()) && /^\d/.test(results[i])),
+                  `a number split between rows: ${JSON.stringify(results)}`);
+      }
       assert.ok((await workingShown()).drawn, 'the working is not drawn');
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
                 'the page scrolls sideways');
