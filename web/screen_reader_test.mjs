@@ -115,15 +115,24 @@ before(async () => {
 });
 
 // Everything started is ended, and Orca is gone before the next run starts
-// one, asked again a moment later until it is.
+// one, asked again a moment later until it is. What does not end when asked
+// (Orca, busy, may not) is killed once the patience for it has run out.
+const settled = () => new Promise((resolve) => setTimeout(resolve, 50));
 after(async () => {
   const ours = orcas();
   for (const pid of ours) process.kill(pid);
-  while (orcas().some((pid) => ours.includes(pid))) await new Promise((resolve) => setTimeout(resolve, 50));
+  const killAfter = Date.now() + 5000;
+  while (orcas().some((pid) => ours.includes(pid))) {
+    if (Date.now() > killAfter) for (const pid of orcas().filter((p) => ours.includes(p))) process.kill(pid, 'SIGKILL');
+    await settled();
+  }
   for (const child of started.reverse()) {
-    const gone = new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+    if (child.exitCode !== null || child.signalCode !== null) continue;
+    const gone = new Promise((resolve) => child.once('exit', resolve));
+    const kill = setTimeout(() => child.kill('SIGKILL'), 5000);
     child.kill();
     await gone;
+    clearTimeout(kill);
   }
   rmSync(folder, {recursive: true, force: true});
 });
