@@ -1121,6 +1121,14 @@ test('printed, the dialogue is dark on white and the controls are left out',
   await endWithTheKeyA();
 });
 
+test('the terminal\'s scroll bar is drawn in the terminal\'s colours', async () => {
+  const colours = await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-viewport')).scrollbarColor);
+  const [thumb, track] = colours.match(/rgba?\([^)]*\)/g) ?? [];
+  assert.ok(thumb && track, `the scroll bar's colours: ${colours}`);
+  assert.equal(track, 'rgb(0, 0, 0)');
+  assert.ok(contrast(thumb, track) >= 3, `the scroll bar's thumb in ${thumb}`);
+});
+
 test('a monospace font named for each system, drawn with even cells; an icon inside the page', async () => {
   const widths = await page.evaluate(fontCellWidths);
   assert.ok(Math.max(...widths) - Math.min(...widths) < 0.5, `i, W and f take ${widths.join(', ')} px`);
