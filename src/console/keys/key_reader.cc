@@ -75,24 +75,25 @@ KeyStep break_off(KeyReader& reader, unsigned char byte) {
 // dropped whole, with the continuation bytes 0x80-0xBF that follow it, and
 // the first other byte starts the next key.
 
-// The first byte of a UTF-8 character of several bytes: how many follow, and
-// the range of the second.
+// How many continuation bytes follow a UTF-8 lead byte; 0 for a byte that
+// leads no character of several bytes.
+std::uint8_t continuations_after(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 1;
+  if (lead >= 0xe0 && lead <= 0xef) return 2;
+  if (lead >= 0xf0 && lead <= 0xf4) return 3;
+  return 0;
+}
+
+// The first byte of a UTF-8 character of several bytes: how many follow, its
+// bits, and the range of the second byte.
 KeyStep utf8_lead(KeyReader& reader, unsigned char lead) {
   reader.code_if_alone = character_code(lead);
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    reader.continuations = 1;
-    reader.code_point = lead & 0x1fu;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    reader.continuations = 2;
-    reader.code_point = lead & 0x0fu;
-    if (lead == 0xe0) reader.next_low = 0xa0;
-    if (lead == 0xed) reader.next_high = 0x9f;
-  } else {
-    reader.continuations = 3;
-    reader.code_point = lead & 0x07u;
-    if (lead == 0xf0) reader.next_low = 0x90;
-    if (lead == 0xf4) reader.next_high = 0x8f;
-  }
+  reader.continuations = continuations_after(lead);
+  reader.code_point = lead & (0x3fu >> reader.continuations);
+  if (lead == 0xe0) reader.next_low = 0xa0;
+  if (lead == 0xed) reader.next_high = 0x9f;
+  if (lead == 0xf0) reader.next_low = 0x90;
+  if (lead == 0xf4) reader.next_high = 0x8f;
   return more(reader, State::utf8);
 }
 
@@ -126,7 +127,7 @@ KeyStep ground(KeyReader& reader, unsigned char byte) {
     reader.ended_by_bel = byte == kOsc;
     return more(reader, State::string_entry);
   }
-  if (byte >= 0xc2 && byte <= 0xf4) return utf8_lead(reader, byte);
+  if (continuations_after(byte) > 0) return utf8_lead(reader, byte);
   return key(reader, character_code(byte));
 }
 
@@ -159,10 +160,7 @@ bool continues_a_character(KeyReader& reader, unsigned char byte) {
     --reader.text_character_left;
     return true;
   }
-  reader.text_character_left = byte >= 0xc2 && byte <= 0xdf   ? 1
-                               : byte >= 0xe0 && byte <= 0xef ? 2
-                               : byte >= 0xf0 && byte <= 0xf4 ? 3
-                                                              : 0;
+  reader.text_character_left = continuations_after(byte);
   return false;
 }
 
