@@ -61,25 +61,70 @@ const unicodeWidths = {
   },
 };
 
-// Where each character of a row of the screen goes, from the row's first
-// column: a character that does not fit in what is left of a row starts the
-// next, as the terminal wraps it. The last place is the cursor's after them
-// (its column is `columns` when they end a row).
-function layout(characters, columns) {
-  const places = [];
-  let row = 0;
-  let column = 0;
-  for (const character of characters) {
-    const width = cells(character);
-    if (column + width > columns) {
-      row += 1;
-      column = 0;
-    }
-    places.push({row, column});
-    column += width;
+// The characters on the cursor's row of the screen, since its last line
+// break, and where each goes at `columns` columns: a character that does not
+// fit in what is left of a row of the terminal starts the next, as the
+// terminal wraps it. Each place is kept as its character comes, so that
+// taking characters back costs the same on a row of any length.
+class ScreenRow {
+  constructor(columns) {
+    this.columns = columns;
+    this.characters = [];
+    this.starts = [];   // each character's first cell: its row of the terminal times `columns`, plus its column
+    this.end = {row: 0, column: 0};  // the cursor's place after them
+    this.deepest = 0;   // the lowest row of the terminal the cursor reached since the row was drawn whole
   }
-  places.push({row, column});
-  return places;
+
+  get length() {
+    return this.characters.length;
+  }
+
+  // Where the character at `index` starts.
+  start(index) {
+    const cell = this.starts[index];
+    return {row: Math.floor(cell / this.columns), column: cell % this.columns};
+  }
+
+  // Where the cursor is after the first `count` characters (its column is
+  // `columns` when they end a row of the terminal).
+  after(count = this.length) {
+    if (count === this.length) return {...this.end};
+    if (count === 0) return {row: 0, column: 0};
+    const {row, column} = this.start(count - 1);
+    return {row, column: column + cells(this.characters[count - 1])};
+  }
+
+  push(character) {
+    const width = cells(character);
+    const {end} = this;
+    if (end.column + width > this.columns) {
+      end.row += 1;
+      end.column = 0;
+      this.deepest = Math.max(this.deepest, end.row);
+    }
+    this.characters.push(character);
+    this.starts.push(end.row * this.columns + end.column);
+    end.column += width;
+  }
+
+  truncate(count) {
+    this.end = this.after(count);
+    this.characters.length = count;
+    this.starts.length = count;
+  }
+
+  // The characters from the first that starts on the row `row` of the
+  // terminal on.
+  textFrom(row) {
+    let first = 0;
+    let past = this.length;
+    while (first < past) {
+      const middle = (first + past) >> 1;
+      if (this.starts[middle] < row * this.columns) first = middle + 1;
+      else past = middle;
+    }
+    return this.characters.slice(first).join('');
+  }
 }
 
 // What moves the cursor from the place `from` of a row to the place `to`
@@ -88,6 +133,9 @@ function moveBetween(from, to) {
   const up = from.row - to.row;
   return `\r${up > 0 ? `\x1b[${up}A` : ''}${to.column > 0 ? `\x1b[${to.column}C` : ''}`;
 }
+
+// Clears the screen and what has scrolled off it, and puts the cursor home.
+const CLEAR_ALL = '\x1b[H\x1b[2J\x1b[3J';
 
 // ---- the queues ----
 
@@ -129,16 +177,16 @@ class ByteQueue {
 // ---- the session ----
 
 class Session {
-  // `show(text)` writes to the screen; `edited(line)` is told of the line
-  // being typed after each change; `changed(mode)` of 'line' and 'key' as
+  // `show(text)` writes to the screen; `edited()` is told that the line
+  // being typed changed (`lineText`); `changed(mode)` of 'line' and 'key' as
   // the program switches; `said(lines, mode)` of the program's lines written
   // since it last waited, each time it waits for the user ('line' or 'key');
   // `worked(working)` of the working of the sum, once the result is written
   // (the object of working_as_json in src/console/dialogue/working.cc);
   // `ended(status, lines)` of the exit status and the last lines. `columns`
-  // is the terminal's width.
+  // and `rows` are the terminal's size.
   constructor({show, edited = () => {}, changed = () => {}, said = () => {}, worked = () => {}, ended = () => {},
-               columns = 80}) {
+               columns = 80, rows = 24}) {
     this.show = show;
     this.worked = worked;
     this.edited = edited;
@@ -146,9 +194,12 @@ class Session {
     this.said = said;
     this.ended = ended;
     this.columns = columns;
+    this.rows = rows;
     this.over = false;
     this.keyMode = false;
-    this.row = [];        // the characters on the cursor's row of the screen, since its line end
+    this.transcript = [];  // what the run has shown, but the composed word: pieces of the program's text and typed text
+    this.earlier = '';    // what the screen shows before the cursor's row, each row with its line end
+    this.row = new ScreenRow(columns);  // the cursor's row
     this.line = [];       // the characters of the line being typed, at the end of the row (but the composed word)
     this.composed = [];   // a word being composed, shown after the line
     this.lines = [];      // lines passed on and not read yet; an empty one is the end of the input
@@ -191,7 +242,7 @@ class Session {
         if (this.over || this.keyMode) break;
       }
       if (echo !== '') this.show(echo);
-      if (!this.over && !this.keyMode) this.edited(this.line.join(''));
+      if (!this.over && !this.keyMode) this.edited();
     }
     this.wake();
   }
@@ -201,8 +252,8 @@ class Session {
   // left out.
   typePaste(text) {
     let echo = '';
-    for (const character of text.replace(/\r\n?|\n/g, '\r').replace(/\t/g, ' ')) {
-      if (character === '\r' || character >= ' ') echo += this.typeCharacter(character);
+    for (const [piece] of text.replace(/\r\n?|\n/g, '\r').replace(/\t/g, ' ').matchAll(/\r|[^\r]+/g)) {
+      echo += piece === '\r' ? this.typeCharacter(piece) : this.typeText(piece.replace(/[\x00-\x1f\x7f]/g, ''));
       if (this.over || this.keyMode) break;
     }
     return echo;
@@ -224,49 +275,109 @@ class Session {
     }
     if (code === 13 || code === 10) {
       this.passLine('\n');
-      this.row = [];
       this.composed = [];
+      this.typedPiece().characters.push('\n');
+      this.breakRow();
       return '\r\n';
     }
     if (code === DEL || code === CTRL_H) return this.rubOut(1);
     if (code === CTRL_U) return this.rubOut(this.line.length);
-    const width = cells(character);
-    if (width === 0) return '';
-    // The line goes before a word being composed.
-    const erase = this.eraseFrom(this.row.length - this.composed.length);
-    this.line.push(character);
-    this.row.push(character);
-    return erase + character + this.redrawComposed();
+    return this.typeText(character);
   }
 
-  // The last `count` characters of the line taken back, whole, and from the screen.
+  // Characters that are no control characters, into the line; what to echo.
+  // Those of no width (marks, joiners) are left out.
+  typeText(text) {
+    // The line goes before a word being composed.
+    const erase = this.eraseFrom(this.row.length - this.composed.length);
+    const piece = this.typedPiece();
+    const first = this.line.length;
+    let whole = true;
+    for (const character of text) {
+      if (cells(character) === 0) {
+        whole = false;
+        continue;
+      }
+      this.line.push(character);
+      piece.characters.push(character);
+      this.row.push(character);
+    }
+    return erase + (whole ? text : this.line.slice(first).join('')) + this.redrawComposed();
+  }
+
+  // The last `count` characters of the line taken back, whole, and from the
+  // screen; the line ends the transcript.
   rubOut(count) {
-    const kept = Math.max(0, this.line.length - count);
-    const first = this.row.length - this.composed.length - (this.line.length - kept);
-    this.line.length = kept;
-    return this.eraseFrom(first) + this.redrawComposed();
+    const taken = Math.min(count, this.line.length);
+    if (taken === 0) return '';
+    this.line.length -= taken;
+    this.transcript.at(-1).characters.length -= taken;
+    return this.eraseFrom(this.row.length - this.composed.length - taken) + this.redrawComposed();
+  }
+
+  // The transcript's last piece, of typed text.
+  typedPiece() {
+    if (!this.transcript.at(-1)?.typed) this.transcript.push({typed: true, characters: []});
+    return this.transcript.at(-1);
+  }
+
+  addWritten(text) {
+    const last = this.transcript.at(-1);
+    if (last !== undefined && !last.typed) last.text += text;
+    else this.transcript.push({typed: false, text});
+  }
+
+  // The cursor's row ended by a line break: a new row starts under it.
+  breakRow() {
+    this.earlier += `${this.row.characters.join('')}\r\n`;
+    this.row = new ScreenRow(this.columns);
   }
 
   // What blanks the screen from the row's character `index` on, and leaves
   // the cursor where the characters before it end; the row ends there.
-  // Nothing when the row is no longer than that.
+  // Nothing when the row is no longer than that. Where that place may have
+  // scrolled off the top of the screen, which the cursor cannot reach, the
+  // screen is drawn anew instead.
   eraseFrom(index) {
     if (index >= this.row.length) return '';
-    const places = layout(this.row, this.columns);
-    const last = places[index - 1];
-    const end = index === 0 ? places[0] : {row: last.row, column: last.column + cells(this.row[index - 1])};
+    const cursor = this.row.after();
+    const end = this.row.after(index);
     // After a character that ends its row, the cursor waits at the row's
     // end to wrap: no move takes it there, writing that character again does.
     const full = end.column === this.columns;
-    const erase = moveBetween(places[this.row.length], full ? last : end) + '\x1b[J' +
-        (full ? this.row[index - 1] : '');
-    this.row.length = index;
-    return erase;
+    const to = full ? this.row.start(index - 1) : end;
+    this.row.truncate(index);
+    if (this.row.deepest - to.row > this.rows - 1) return this.drawAgain();
+    return moveBetween(cursor, to) + '\x1b[J' + (full ? this.row.characters[index - 1] : '');
+  }
+
+  // The screen cleared, with what scrolled off it, and drawn again from the
+  // transcript at the terminal's size: the program's numbers kept whole, and
+  // of a cursor's row taller than the screen only what the screen holds.
+  // The composed word is left to the caller.
+  drawAgain() {
+    this.earlier = '';
+    this.row = new ScreenRow(this.columns);
+    for (const piece of this.transcript) {
+      if (piece.typed) {
+        for (const character of piece.characters) {
+          if (character === '\n') this.breakRow();
+          else this.row.push(character);
+        }
+      } else {
+        piece.text.split('\n').forEach((text, i) => {
+          if (i > 0) this.breakRow();
+          this.onTheRow(text);
+        });
+      }
+    }
+    const top = this.row.after().row - (this.rows - 1);
+    return CLEAR_ALL + (top > 0 ? this.row.textFrom(top) : this.earlier + this.row.characters.join(''));
   }
 
   // The composed word shown again after the row, once it was erased.
   redrawComposed() {
-    this.row.push(...this.composed);
+    for (const character of this.composed) this.row.push(character);
     return this.composed.join('');
   }
 
@@ -281,25 +392,30 @@ class Session {
     if (echo !== '') this.show(echo);
   }
 
-  // The terminal is to have `columns` columns: what to show before it
-  // changes, which blanks the cursor's row, and after, which shows the row
-  // again. (xterm.js wraps every other row anew, but cuts the cursor's.)
-  resize(columns) {
-    if (this.over) {
-      this.columns = columns;
-      return {before: '', after: ''};
-    }
-    const characters = [...this.row];
-    const before = this.eraseFrom(0);
+  // The terminal is to have `columns` columns and `rows` rows: what to show
+  // before it changes, which clears the screen, and after, which draws it
+  // again at the new size (xterm.js would wrap the rows anew, but cuts the
+  // cursor's, and some of the program's numbers would be split).
+  resize(columns, rows) {
     this.columns = columns;
-    // During the key wait the row is the program's last line, its numbers
-    // kept whole at the new width too.
-    if (this.keyMode) {
-      this.row = [];
-      return {before, after: this.onTheRow(characters.join(''))};
-    }
-    this.row = characters;
-    return {before, after: characters.join('')};
+    this.rows = rows;
+    if (this.over) return {before: '', after: ''};
+    return {before: CLEAR_ALL, after: this.drawAgain() + this.redrawComposed()};
+  }
+
+  // The terminal's size, before the run shows anything on the cursor's row
+  // (after its prompt's line end, say); `resize` draws the screen again.
+  setSize(columns, rows) {
+    const {characters} = this.row;
+    this.columns = columns;
+    this.rows = rows;
+    this.row = new ScreenRow(columns);
+    for (const character of characters) this.row.push(character);
+  }
+
+  // The last `most` characters of the line being typed (all by default).
+  lineText(most = Infinity) {
+    return (most < this.line.length ? this.line.slice(-most) : this.line).join('');
   }
 
   passLine(end) {
@@ -335,7 +451,7 @@ class Session {
       this.lines = [];
       this.lineOffset = 0;
       this.line = [];
-      this.edited('');
+      this.edited();
     }
     this.keyMode = on;
     this.changed(on ? 'key' : 'line');
@@ -355,10 +471,11 @@ class Session {
     const text = this.output.decode(bytes, {stream: true});
     if (text === '') return;
     let shown = '';
+    this.addWritten(text);
     text.split('\n').forEach((piece, i) => {
       if (i > 0) {
         shown += '\r\n';
-        this.row = [];
+        this.breakRow();
         this.unsaid.push(this.outputLine);
         this.outputLine = '';
       }
@@ -374,10 +491,10 @@ class Session {
   onTheRow(text) {
     let shown = '';
     for (const [part] of text.matchAll(/-?\d+|[^]/gu)) {
-      const column = layout(this.row, this.columns).at(-1).column % this.columns;
+      const column = this.row.after().column % this.columns;
       if (part.length > 1 && column > 0 && column + part.length > this.columns && part.length <= this.columns) {
         shown += '\r\n';
-        this.row = [];
+        this.breakRow();
       }
       shown += part;
       for (const character of part) {

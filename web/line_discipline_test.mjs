@@ -13,9 +13,9 @@ const {Terminal} = require('@xterm/headless');
 
 const decoder = new TextDecoder();
 
-// A session on a terminal of `columns` columns, and what the program read.
-function terminalWithSession(columns) {
-  const term = new Terminal({cols: columns, rows: 24, allowProposedApi: true, scrollback: 1000});
+// A session on a terminal of `columns` columns and `rows` rows, and what the program read.
+function terminalWithSession(columns, rows = 24) {
+  const term = new Terminal({cols: columns, rows, allowProposedApi: true, scrollback: 1000});
   term.unicode.register(unicodeWidths);
   term.unicode.activeVersion = unicodeWidths.version;
   const said = [];
@@ -23,6 +23,7 @@ function terminalWithSession(columns) {
     show: (text) => term.write(text),
     said: (lines, mode) => said.push({lines, mode}),
     columns,
+    rows,
   });
   return {term, session, said};
 }
@@ -90,13 +91,53 @@ for (const {name, columns = 80, resized, before = '', keys, line} of editing) {
     const {term, session} = terminalWithSession(columns);
     session.type(before);
     if (resized !== undefined) {
-      const {before: blanked, after} = session.resize(resized);
+      const {before: blanked, after} = session.resize(resized, 24);
       term.write(blanked, () => term.resize(resized, 24));
       term.write(after);
     }
     session.type(keys);
     await drawn(term);
     assert.deepEqual(screenLines(term), [line]);
+    session.type('\r');
+    assert.equal(await programReads(session), `${line}\n`);
+  });
+}
+
+// A line of several screens on a phone's terminal, 34 columns by 16 rows,
+// under the prompt: the edits reach rows that have scrolled off the top of
+// the screen, where the cursor cannot go.
+const PROMPT = 'Fornisci 3 frazioni da sommare (num  den):';
+const LONG = '12 34 '.repeat(100);
+const tallLines = [
+  {name: 'Backspace back across the top of the screen', keys: `${'\x7f'.repeat(594)} 1 3 1 6`,
+   line: '12 34  1 3 1 6'},
+  {name: 'Ctrl+U', keys: '\x155 6', line: '5 6'},
+  {name: 'Backspace to the start, and a new line', keys: `${'\x7f'.repeat(600)}1 2`, line: '1 2'},
+  {name: 'a narrower terminal, then Backspace across its top', resized: [20, 10],
+   keys: `${'\x7f'.repeat(590)}7`, line: '12 34 12 37'},
+  {name: 'a wider terminal, then Ctrl+U', resized: [80, 6], keys: '\x159', line: '9'},
+];
+
+for (const {name, resized, keys, line} of tallLines) {
+  test(`a line taller than the screen: ${name}, and the screen shows the line that the program reads`, async () => {
+    const {term, session} = terminalWithSession(34, 16);
+    session.write(new TextEncoder().encode(`${PROMPT}\n`));
+    session.type(`\x1b[200~${LONG}\x1b[201~`);
+    await drawn(term);
+    assert.deepEqual(screenLines(term), [PROMPT, LONG], 'the paste');
+    if (resized !== undefined) {
+      const {before, after} = session.resize(...resized);
+      term.write(before, () => term.resize(...resized));
+      term.write(after);
+      await drawn(term);
+      // Of a line taller than the screen, the screen shows its end, and
+      // nothing that is not the line.
+      const shown = screenLines(term).join('');
+      assert.ok(LONG.endsWith(shown), `after the resize: ${shown}`);
+    }
+    for (const key of keys) session.type(key);
+    await drawn(term);
+    assert.deepEqual(screenLines(term), [PROMPT, line]);
     session.type('\r');
     assert.equal(await programReads(session), `${line}\n`);
   });
@@ -149,19 +190,25 @@ test('the typed line after a number moved to the next row is still the line the 
   assert.equal(await programReads(session), '1 2 1 3 1 7\n');
 });
 
-test('the result, which has no line end, is whole after a resize during the key wait', async () => {
+test('after a resize during the key wait every line is there once, and every number of the program whole',
+     async () => {
   const {term, session} = terminalWithSession(60);
-  const result = "La frazione risultante e':  2147483646 / 2147483647";
-  session.write(new TextEncoder().encode(`1 2\n${result}`));
+  const lines = [PROMPT, '2147483646 1 1 2147483647 1 1', "L' m.c.m. delle frazioni e': 2147483646",
+                 "La frazione risultante e':  2147483646 / 2147483647"];
+  session.write(new TextEncoder().encode(`${lines[0]}\n`));
+  session.type(`${lines[1]}\r`);
+  await programReads(session);
+  session.write(new TextEncoder().encode(`${lines[2]}\n${lines[3]}`));
   session.setKeyMode(true);
-  const {before: blanked, after} = session.resize(20);
-  term.write(blanked, () => term.resize(20, 24));
+  const {before: blanked, after} = session.resize(34, 24);
+  term.write(blanked, () => term.resize(34, 24));
   term.write(after);
   await drawn(term);
   const rows = screenRows(term);
-  assert.equal(rows.join('').replace(/\s/g, ''), `1 2${result}`.replace(/\s/g, ''));
-  for (const number of ['2147483646', '2147483647']) {
-    assert.ok(rows.some((row) => row.includes(number)), `${number} split: ${JSON.stringify(rows)}`);
+  assert.equal(rows.join('').replace(/\s/g, ''), lines.join('').replace(/\s/g, ''));
+  const results = rows.slice(rows.findIndex((row) => row.startsWith("L' m.c.m.")));
+  for (const [number, times] of [['2147483646', 2], ['2147483647', 1]]) {
+    assert.equal(results.filter((row) => row.includes(number)).length, times, `${number}: ${JSON.stringify(rows)}`);
   }
 });
 
@@ -270,7 +317,7 @@ test('each write of the program is shown at once, a character cut between two wr
 test('the line being typed is told after each change (an input of nothing is none), and emptied by Enter ' +
      'and by the key wait', () => {
   const edits = [];
-  const session = new Session({show: () => {}, edited: (line) => edits.push(line)});
+  const session = new Session({show: () => {}, edited: () => edits.push(session.lineText())});
   session.type('1 2');
   session.type('');
   session.type('\x7f');

@@ -113,6 +113,8 @@ const guidance = () => page.evaluate(() => document.getElementById('guide').text
 // What the page has told a screen reader in this run, an announcement an item.
 const announcements = () => page.evaluate(
     () => [...document.getElementById('spoken').children].map((item) => item.textContent));
+// What the text area holds, which a screen reader shows of the line.
+const textArea = () => page.evaluate(() => document.querySelector('.xterm-helper-textarea').value);
 const typingGoesToTheTerminal = () =>
   page.evaluate(() => document.activeElement === document.querySelector('.xterm-helper-textarea'));
 
@@ -273,7 +275,6 @@ for (const [name, type, backspace = () => page.keyboard.press('Backspace')] of t
 
 test('the line being typed is the text area\'s text, for a screen reader, through Backspace and Ctrl+U', async () => {
   await again();
-  const textArea = () => page.evaluate(() => document.querySelector('.xterm-helper-textarea').value);
   await page.keyboard.type('1 2 1 3 1 7');
   assert.equal(await textArea(), '1 2 1 3 1 7');
   await page.keyboard.press('Backspace');
@@ -946,6 +947,66 @@ for (const [name, viewport] of screens) {
     }
   });
 }
+
+// Whether the screen shows exactly `lines` (wrapped as the terminal's width
+// has them) and has nothing that scrolled off it above.
+const screenIsExactly = (lines) => page.waitForFunction((text) => {
+  const viewport = document.querySelector('.xterm-viewport');
+  return document.querySelector('.xterm-rows').innerText.replace(/\s/g, '') === text &&
+      viewport.scrollHeight <= viewport.clientHeight;
+}, {timeout: patience}, unwrapped(lines.join(''))).catch(async () => {
+  assert.fail(`the screen is not ${JSON.stringify(lines)}; it shows:\n${await screen()}`);
+});
+
+test('a line taller than the screen, taken back across the top of the screen, is the line the program reads',
+     async () => {
+  const desktop = page;
+  page = await openPage({viewport: {width: 360, height: 640, isMobile: true, hasTouch: true}});
+  try {
+    await showsPrompt();
+    await paste('12 34 '.repeat(100));
+    await showsWrapped('12 34 12 34 12 34');
+    for (let i = 0; i < 594; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type(' 1 3 1 6');
+    await screenIsExactly([prompt, '12 34  1 3 1 6']);
+    assert.equal(await textArea(), '12 34  1 3 1 6');
+    await page.keyboard.press('Enter');
+    await showsWrapped("La frazione risultante e':  87 / 102");
+    await endWithTheKeyA();
+  } finally {
+    await page.close();
+    page = desktop;
+    await page.bringToFront();
+  }
+});
+
+test('after a turn of the phone during the key wait the screen shows each line once, every number whole',
+     async () => {
+  const desktop = page;
+  page = await openPage({viewport: turnedPhone});
+  try {
+    await showsPrompt();
+    const values = '1 2147483646 1 2147483646 1 2147483646';
+    await typeLine(values);
+    await inMode('key');
+    const lines = [prompt, values, "L' m.c.m. delle frazioni e': 2147483646",
+                   "La frazione risultante e':  3 / 2147483646"];
+    for (const viewport of [phone, turnedPhone]) {
+      await page.setViewport(viewport);
+      await page.waitForFunction((width) => window.innerWidth === width, {timeout: patience}, viewport.width);
+      await screenIsExactly(lines);
+      const rows = await page.evaluate(() => [...document.querySelectorAll('.xterm-rows > div')].map((row) =>
+        row.textContent));
+      const results = rows.slice(rows.findIndex((row) => row.startsWith("L' m.c.m.")));
+      assert.equal(results.filter((row) => row.includes('2147483646')).length, 2, rows.join('|'));
+    }
+    await endWithTheKeyA();
+  } finally {
+    await page.close();
+    page = desktop;
+    await page.bringToFront();
+  }
+});
 
 test('on a narrow screen Backspace goes back across a wrapped row, and the line stays whole when the phone turns',
      async () => {

@@ -26,6 +26,10 @@ const MOST_ROWS = 16;
 const FEWEST_ROWS = 6;
 const LOG_ITEMS = 100;
 const FONT = '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace';
+// The most of a line that the text area holds, its end, where it is typed:
+// a browser lays out all of a text area's text again at each change, which
+// for a pasted megabyte takes a quarter of a second on a slow computer.
+const TEXT_AREA_MOST = 10000;
 
 // ---- what a screen reader is told ----
 
@@ -114,7 +118,7 @@ function fitter(term, fit, box, guide) {
 // The terminal resized, with the cursor's row shown again at the new width
 // (xterm.js wraps every other row anew but cuts the cursor's).
 function resizeTerminal(term, session, {cols, rows}) {
-  const {before, after} = session.resize(cols);
+  const {before, after} = session.resize(cols, rows);
   term.write(before, () => term.resize(cols, rows));
   term.write(after);
 }
@@ -194,17 +198,22 @@ function keepFocus(term, currentSession) {
     }
   });
   // The line being typed is the text area's own text, as a screen reader
-  // shows and reads it back: xterm.js empties it when the focus goes, and
-  // the browser puts a key's character into it after xterm.js has sent the
-  // key (a space, a tab pasted as a space), so it is put back after each
-  // input, but while an input method composes a word there.
+  // shows and reads it back: xterm.js empties it when the focus goes and
+  // after a paste, and the browser puts a key's character into it after
+  // xterm.js has sent the key (a space, a tab pasted as a space), so it is
+  // put back after each input, but while an input method composes a word
+  // there. A paste, which xterm.js has sent, is not put in by the browser too.
   const showTheLine = () => {
     const session = currentSession();
-    term.textarea.value = session.over || session.keyMode ? '' : session.line.join('');
+    term.textarea.value = session.over || session.keyMode ? '' : session.lineText(TEXT_AREA_MOST);
   };
   term.textarea.addEventListener('focus', showTheLine);
   term.textarea.addEventListener('input', (event) => {
     if (!event.isComposing && event.inputType !== 'insertCompositionText') showTheLine();
+  });
+  term.textarea.addEventListener('paste', (event) => {
+    event.preventDefault();
+    showTheLine();
   });
 }
 
@@ -258,7 +267,7 @@ function openTerminal({term, fit}, page, currentSession) {
   // (resizeTerminal).
   const first = fitting();
   if (first) term.resize(first.cols, first.rows);
-  currentSession().columns = term.cols;
+  currentSession().setSize(term.cols, term.rows);
   captureInputMethods(term, page.box, currentSession);
   keepFocus(term, currentSession);
   // The rest after the frame that first draws the terminal.
@@ -331,7 +340,7 @@ function runner(program, {term}, page, open) {
     };
     const thisSession = new Session({
       show: (text) => { if (session === thisSession) show(text); },
-      edited: (line) => { if (session === thisSession) term.textarea.value = line; },
+      edited: () => { if (session === thisSession) term.textarea.value = thisSession.lineText(TEXT_AREA_MOST); },
       changed: setMode,
       said: (lines, mode) => page.announce([...lines.map(forListening), ...aboutTheWorking(), GUIDANCE[mode]]),
       // Shown once the terminal has taken the result, which came before.
@@ -375,7 +384,7 @@ function runner(program, {term}, page, open) {
     setMode('line');
     if (opened) clearTheLastRun();
     start = opened ? RESET + BRACKETED_PASTE : BRACKETED_PASTE;
-    thisSession.columns = term.cols;
+    thisSession.setSize(term.cols, term.rows);
     session = thisSession;
     instance.then((made) => {
       // main runs until it first waits, its prompt written.
