@@ -6,7 +6,8 @@
 // Chromebook), then in Firefox ESR and WebKit as they run; and the time
 // from "Ricomincia" to the new prompt against the time from Enter to the sum
 // on the screen, in Chromium slowed, and the frames from the sum to the
-// working under the terminal. Medians; no limit is asserted.
+// working under the terminal; a paste of a megabyte without a line end and
+// the Backspaces after it, in Chromium slowed. Medians; no limit is asserted.
 //   xvfb-run -a node bench_page.mjs PAGE [LOADS]
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -194,6 +195,59 @@ async function runs(count) {
           latestWorking: Math.max(...workings)};
 }
 
+// In Chromium slowed: the time from the paste's key to the first frame
+// after a megabyte of values without a line end was pasted, and from a
+// Backspace's key after it, and after a short line, to the frame that shows
+// the line one character shorter.
+async function longPaste(backspaces) {
+  const browser = await launch();
+  try {
+    await browser.defaultBrowserContext().overridePermissions(
+        'file://', ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(pagePath).href);
+    await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
+    // From the key's event to the first frame after the page's work
+    // (`answered`), and to the terminal's rows drawn anew (`drawn`).
+    const timed = async (press) => {
+      await page.evaluate(() => {
+        window.timing = {};
+        document.addEventListener('keydown', (event) => {
+          const down = event.timeStamp;
+          setTimeout(() => requestAnimationFrame(() => { window.timing.answered = performance.now() - down; }));
+          new MutationObserver((changes, observer) => {
+            observer.disconnect();
+            window.timing.drawn = performance.now() - down;
+          }).observe(document.querySelector('.xterm-rows'), {subtree: true, childList: true, characterData: true});
+        }, {capture: true, once: true});
+      });
+      await press();
+      await page.waitForFunction(() => window.timing.answered !== undefined && window.timing.drawn !== undefined,
+                                 {timeout: 120000});
+      return page.evaluate(() => window.timing);
+    };
+    const backspacing = async () => {
+      const times = [];
+      for (let i = 0; i < backspaces; ++i) times.push((await timed(() => page.keyboard.press('Backspace'))).drawn);
+      return median(times);
+    };
+    await page.keyboard.type('12 34 12 34');
+    const slowing = await slowed(page);
+    const short = await backspacing();
+    await page.evaluate((text) => navigator.clipboard.writeText(text), '12 34 '.repeat(Math.floor((1 << 20) / 6)));
+    const paste = await timed(async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyV', {commands: ['paste']});
+      await page.keyboard.up('Control');
+    });
+    const long = await backspacing();
+    await slowing.detach();
+    return {paste: paste.answered, long, short};
+  } finally {
+    await browser.close();
+  }
+}
+
 const folder = mkdtempSync(join(tmpdir(), 'somma-bench-'));
 try {
   const page = readFileSync(pagePath, 'utf8');
@@ -236,6 +290,9 @@ try {
   console.log(`\nRicomincia to the new prompt ${ms(restart)}, Enter to the sum ${ms(answer)}: ` +
               `${(restart / answer).toFixed(2)} times`);
   console.log(`the working drawn ${working} frames after the sum (0: in the same frame), ${latestWorking} at most`);
+  const {paste, long, short} = await longPaste(loads);
+  console.log(`\na megabyte pasted without a line end, at ${slowdown}x CPU: the page answers in ${ms(paste)}; ` +
+              `a Backspace after it is drawn in ${ms(long)}, after a short line in ${ms(short)}`);
 } finally {
   rmSync(folder, {recursive: true, force: true});
 }
