@@ -7,7 +7,9 @@
 // from "Ricomincia" to the new prompt against the time from Enter to the sum
 // on the screen, in Chromium slowed, and the frames from the sum to the
 // working under the terminal; a paste of a megabyte without a line end and
-// the Backspaces after it, in Chromium slowed. Medians; no limit is asserted.
+// the Backspaces after it, in Chromium slowed; the page's DOM nodes after 2
+// runs and after 200, each count after a full garbage collection. Medians;
+// no limit is asserted.
 //   xvfb-run -a node bench_page.mjs PAGE [LOADS]
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -248,6 +250,34 @@ async function longPaste(backspaces) {
   }
 }
 
+// The page's DOM nodes, live or kept by anything, after each of `counted`
+// runs, in Chromium as it runs.
+async function domNodes(counted) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    const client = await page.createCDPSession();
+    await page.goto(pathToFileURL(pagePath).href);
+    const nodes = [];
+    for (let run = 1; run <= Math.max(...counted); ++run) {
+      await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
+      await page.keyboard.type('1 2 1 3 1 6');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.body.dataset.mode === 'key', {timeout: 60000});
+      await page.keyboard.press('KeyA');
+      await page.waitForFunction(() => !document.getElementById('again').disabled, {timeout: 60000});
+      if (counted.includes(run)) {
+        await client.send('HeapProfiler.collectGarbage');
+        nodes.push((await client.send('Memory.getDOMCounters')).nodes);
+      }
+      await page.click('#again');
+    }
+    return nodes;
+  } finally {
+    await browser.close();
+  }
+}
+
 const folder = mkdtempSync(join(tmpdir(), 'somma-bench-'));
 try {
   const page = readFileSync(pagePath, 'utf8');
@@ -291,6 +321,8 @@ try {
               `${(restart / answer).toFixed(2)} times`);
   console.log(`the working drawn ${working} frames after the sum (0: in the same frame), ${latestWorking} at most`);
   const {paste, long, short} = await longPaste(loads);
+  const [afterTwo, afterMany] = await domNodes([2, 200]);
+  console.log(`\nthe page's DOM nodes: ${afterTwo} after 2 runs, ${afterMany} after 200`);
   console.log(`\na megabyte pasted without a line end, at ${slowdown}x CPU: the page answers in ${ms(paste)}; ` +
               `a Backspace after it is drawn in ${ms(long)}, after a short line in ${ms(short)}`);
 } finally {

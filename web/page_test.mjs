@@ -1182,6 +1182,36 @@ test('printed, the dialogue is dark on white and the controls are left out',
   await endWithTheKeyA();
 });
 
+test('printed, a line wider than the paper is printed whole',
+     {skip: !inChromium && 'printing to a file through the DevTools protocol'}, async () => {
+  const desktop = page;
+  page = await openPage({viewport: {width: 1400, height: 800}});
+  const folder = mkdtempSync(join(tmpdir(), 'somma-print-'));
+  try {
+    await showsPrompt();
+    // Rows of the screen filled to their last column.
+    const line = Array.from({length: 30}, (_, i) => 1000000000 + i).join(' ');
+    await page.keyboard.type(line);
+    await showsWrapped(line);
+    const pdf = join(folder, 'page.pdf');
+    // A paper on which the rows would be cut, even shrunk as a browser shrinks a page to fit.
+    await page.pdf({path: pdf, format: 'A6'});
+    // Each word on the paper, and the line's words in their order.
+    const boxes = execFileSync('pdftotext', ['-bbox', pdf, '-'], {encoding: 'utf8'});
+    const paperWidth = Number(boxes.match(/<page width="([\d.]+)"/)[1]);
+    const words = [...boxes.matchAll(/xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g)]
+        .map(([, left, right, word]) => ({left: Number(left), right: Number(right), word}));
+    const off = words.filter(({left, right}) => left < 0 || right > paperWidth).map(({word}) => word);
+    assert.deepEqual(off, [], 'words beyond the paper\'s edge');
+    assert.ok(words.map(({word}) => word).join('').includes(unwrapped(line)), 'the line is not printed whole');
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+    await page.close();
+    page = desktop;
+    await page.bringToFront();
+  }
+});
+
 test('the terminal\'s scroll bar is drawn in the terminal\'s colours', async () => {
   const colours = await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-viewport')).scrollbarColor);
   const [thumb, track] = colours.match(/rgba?\([^)]*\)/g) ?? [];

@@ -152,6 +152,17 @@ function captureInputMethods(term, box, currentSession) {
     currentSession().type(event.data);
   }, true);
   box.addEventListener('keydown', (event) => { if (event.keyCode === 229) byThePage(event); }, true);
+  // A key's character that xterm.js has sent from its keypress, a space
+  // say, is not inserted into the text area by the browser too: each
+  // insertion is a step of the browser's undo history, which holds the text
+  // that it changed for as long as the page is open.
+  let pressed = false;
+  term.textarea.addEventListener('keydown', () => { pressed = false; }, true);
+  term.textarea.addEventListener('keypress', () => { pressed = true; }, true);
+  term.textarea.addEventListener('beforeinput', (event) => {
+    if (pressed && event.inputType === 'insertText' && !event.isComposing) event.preventDefault();
+    pressed = false;
+  });
   term.textarea.addEventListener('input', (event) => {
     // An on-screen keyboard's Backspace and Enter, which come with no key of
     // their own.

@@ -143,6 +143,34 @@ test('Ctrl+V pastes what the clipboard holds', async () => {
   assert.equal(await exitStatus(), 'q'.charCodeAt(0));
 });
 
+test('a line taller than the screen, taken back across the top of the screen, is the line the program reads',
+     async () => {
+  const window = await inSession('GET', '/window/rect');
+  // The narrowest that the browser's window is made, where the line is taller than the screen.
+  await inSession('POST', '/window/rect', {width: 360, height: 640});
+  try {
+    await again();
+    execFileSync('xclip', ['-selection', 'clipboard'], {input: '12 34 '.repeat(200), stdio: ['pipe', 'ignore', 'ignore']});
+    await press('v', [KEY.control]);
+    await until((n) => document.querySelector('.xterm-helper-textarea').value.length === n, 1200, 'the paste');
+    await press([...Array(1194).fill(KEY.backspace), ...' 1 3 1 6']);
+    const line = '12 34  1 3 1 6';
+    // The prompt and the line, and nothing that scrolled off above them.
+    await until((text) => {
+      const viewport = document.querySelector('.xterm-viewport');
+      return document.querySelector('.xterm-rows').innerText.replace(/\s/g, '') === text &&
+          viewport.scrollHeight <= viewport.clientHeight;
+    }, `${prompt}${line}`.replace(/\s/g, ''), `the prompt and ${line} alone`);
+    assert.equal(await run("return document.querySelector('.xterm-helper-textarea').value"), line);
+    await press([KEY.enter]);
+    await shows("La frazione risultante e':  87 / 102");
+    await press('a');
+    assert.equal(await exitStatus(), 97);
+  } finally {
+    await inSession('POST', '/window/rect', {width: window.width, height: window.height});
+  }
+});
+
 // Each key during the wait, and its code as the exit status.
 const keys = [
   ['a', ['a'], [], 97],
