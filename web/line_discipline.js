@@ -10,7 +10,9 @@
 // the places that the terminal, which draws with the session's own width
 // rule (`unicodeWidths`), gives them at the current number of columns; the
 // cursor is always where the terminal would have it after the row's last
-// character, so that what comes next wraps as the row would.
+// character, so that what comes next wraps as the row would. An edit that
+// reaches above the top of the screen, where no cursor can go, and a new
+// size of the terminal draw the screen again from the run's transcript.
 'use strict';
 
 const CTRL_C = 3;
@@ -321,6 +323,7 @@ class Session {
     return this.transcript.at(-1);
   }
 
+  // The program's text, added to the transcript.
   addWritten(text) {
     const last = this.transcript.at(-1);
     if (last !== undefined && !last.typed) last.text += text;

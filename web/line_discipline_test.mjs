@@ -246,11 +246,13 @@ test('a line passed on is read in pieces as the program asks, and Ctrl+D ends th
   assert.equal((await end).length, 0);
 });
 
-test('a pasted row of a spreadsheet: its tabs are spaces, its line ends Enter', async () => {
-  const {session} = terminalWithSession(80);
-  session.type('\x1b[200~1\t2\t1\t3\r\n1\t6\n\x1b[201~');
+test('a pasted row of a spreadsheet: its tabs are spaces, its line ends Enter, other controls left out', async () => {
+  const {term, session} = terminalWithSession(80);
+  session.type('\x1b[200~1\t2\t1\t3\r\n1\t6\n7\x7f\x01\u0301 8\x1b[201~');
   assert.equal(await programReads(session), '1 2 1 3\n');
   assert.equal(await programReads(session), '1 6\n');
+  await drawn(term);
+  assert.deepEqual(screenLines(term), ['1 2 1 3', '1 6', '7 8']);
 });
 
 test('what is typed ahead of the key wait is its first key, and a paste during it keeps its marks', async () => {
