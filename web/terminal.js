@@ -115,8 +115,8 @@ function fitter(term, fit, box, guide) {
   };
 }
 
-// The terminal resized, with the cursor's row shown again at the new width
-// (xterm.js wraps every other row anew but cuts the cursor's).
+// The terminal resized, and the screen drawn again by the session at the
+// new size.
 function resizeTerminal(term, session, {cols, rows}) {
   const {before, after} = session.resize(cols, rows);
   term.write(before, () => term.resize(cols, rows));
@@ -210,10 +210,9 @@ function keepFocus(term, currentSession) {
   });
   // The line being typed is the text area's own text, as a screen reader
   // shows and reads it back: xterm.js empties it when the focus goes and
-  // after a paste, and the browser puts a key's character into it after
-  // xterm.js has sent the key (a space, a tab pasted as a space), so it is
-  // put back after each input, but while an input method composes a word
-  // there. A paste, which xterm.js has sent, is not put in by the browser too.
+  // after a paste (which the browser is not to insert as well), and an
+  // on-screen keyboard's text goes into it, so it is put back after each
+  // input, but while an input method composes a word there.
   const showTheLine = () => {
     const session = currentSession();
     term.textarea.value = session.over || session.keyMode ? '' : session.lineText(TEXT_AREA_MOST);
@@ -274,7 +273,7 @@ function openTerminal({term, fit}, page, currentSession) {
     if (size) resizeTerminal(term, currentSession(), size);
   };
   // The first size is taken at once: nothing is typed yet, and the cursor's
-  // row, below the prompt, is empty. Later ones show the cursor's row again
+  // row, below the prompt, is empty. Later ones draw the screen again
   // (resizeTerminal).
   const first = fitting();
   if (first) term.resize(first.cols, first.rows);
