@@ -152,6 +152,21 @@ async function again() {
   await newRun();
 }
 
+// Runs `use` with the tests' page a new one, opened at `viewport`; then the
+// first page is back, in front (a page in the background is neither drawn
+// nor laid out).
+async function onAPageOfItsOwn(viewport, use) {
+  const first = page;
+  page = await openPage({viewport});
+  try {
+    await use();
+  } finally {
+    await page.close();
+    page = first;
+    await page.bringToFront();
+  }
+}
+
 // ---- what the user does ----
 
 // The values, then Enter.
@@ -903,9 +918,7 @@ const screens = [
 ];
 for (const [name, viewport] of screens) {
   test(`on ${name} every line is inside the terminal's box and in view`, async () => {
-    const desktop = page;
-    page = await openPage({viewport});
-    try {
+    await onAPageOfItsOwn(viewport, async () => {
       await showsPrompt();
       let seen = await everyCharacterInsideTheBox();
       assert.deepEqual(seen.outside, [], 'the prompt goes beyond the box');
@@ -940,11 +953,7 @@ for (const [name, viewport] of screens) {
       assert.ok(await inView('.xterm-rows > div', 'terminato'), 'the end of the run is out of view');
       assert.ok(await inView('.xterm-rows > div', 'risultante'), 'the result is out of view');
       assert.ok(await inView('#again'), 'Ricomincia is out of view');
-    } finally {
-      await page.close();
-      page = desktop;
-      await page.bringToFront();  // a page in the background is neither drawn nor laid out
-    }
+    });
   });
 }
 
@@ -960,9 +969,7 @@ const screenIsExactly = (lines) => page.waitForFunction((text) => {
 
 test('a line taller than the screen, taken back across the top of the screen, is the line the program reads',
      async () => {
-  const desktop = page;
-  page = await openPage({viewport: {width: 360, height: 640, isMobile: true, hasTouch: true}});
-  try {
+  await onAPageOfItsOwn({width: 360, height: 640, isMobile: true, hasTouch: true}, async () => {
     await showsPrompt();
     await paste('12 34 '.repeat(100));
     await showsWrapped('12 34 12 34 12 34');
@@ -973,18 +980,12 @@ test('a line taller than the screen, taken back across the top of the screen, is
     await page.keyboard.press('Enter');
     await showsWrapped("La frazione risultante e':  87 / 102");
     await endWithTheKeyA();
-  } finally {
-    await page.close();
-    page = desktop;
-    await page.bringToFront();
-  }
+  });
 });
 
 test('after a turn of the phone during the key wait the screen shows each line once, every number whole',
      async () => {
-  const desktop = page;
-  page = await openPage({viewport: turnedPhone});
-  try {
+  await onAPageOfItsOwn(turnedPhone, async () => {
     await showsPrompt();
     const values = '1 2147483646 1 2147483646 1 2147483646';
     await typeLine(values);
@@ -1001,18 +1002,12 @@ test('after a turn of the phone during the key wait the screen shows each line o
       assert.equal(results.filter((row) => row.includes('2147483646')).length, 2, rows.join('|'));
     }
     await endWithTheKeyA();
-  } finally {
-    await page.close();
-    page = desktop;
-    await page.bringToFront();
-  }
+  });
 });
 
 test('on a narrow screen Backspace goes back across a wrapped row, and the line stays whole when the phone turns',
      async () => {
-  const desktop = page;
-  page = await openPage({viewport: phone});
-  try {
+  await onAPageOfItsOwn(phone, async () => {
     await showsPrompt();
     const values = '0000000001 0000000002 0000000001 0000000003 0000000001 0000000007';
     await page.keyboard.type(values);
@@ -1032,11 +1027,7 @@ test('on a narrow screen Backspace goes back across a wrapped row, and the line 
     const shownLine = unwrapped('0000000001 0000000002 0000000001 0000000003 0000000001 6');
     assert.ok(unwrapped(await screen()).includes(`${shownLine}L'm.c.m.`), 'the line on the screen');
     await endWithTheKeyA();
-  } finally {
-    await page.close();
-    page = desktop;
-    await page.bringToFront();
-  }
+  });
 });
 
 // Whether the terminal's columns fill its box: no wider than the box, and
@@ -1184,32 +1175,29 @@ test('printed, the dialogue is dark on white and the controls are left out',
 
 test('printed, a line wider than the paper is printed whole',
      {skip: !inChromium && 'printing to a file through the DevTools protocol'}, async () => {
-  const desktop = page;
-  page = await openPage({viewport: {width: 1400, height: 800}});
-  const folder = mkdtempSync(join(tmpdir(), 'somma-print-'));
-  try {
-    await showsPrompt();
-    // Rows of the screen filled to their last column.
-    const line = Array.from({length: 30}, (_, i) => 1000000000 + i).join(' ');
-    await page.keyboard.type(line);
-    await showsWrapped(line);
-    const pdf = join(folder, 'page.pdf');
-    // A paper on which the rows would be cut, even shrunk as a browser shrinks a page to fit.
-    await page.pdf({path: pdf, format: 'A6'});
-    // Each word on the paper, and the line's words in their order.
-    const boxes = execFileSync('pdftotext', ['-bbox', pdf, '-'], {encoding: 'utf8'});
-    const paperWidth = Number(boxes.match(/<page width="([\d.]+)"/)[1]);
-    const words = [...boxes.matchAll(/xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g)]
-        .map(([, left, right, word]) => ({left: Number(left), right: Number(right), word}));
-    const off = words.filter(({left, right}) => left < 0 || right > paperWidth).map(({word}) => word);
-    assert.deepEqual(off, [], 'words beyond the paper\'s edge');
-    assert.ok(words.map(({word}) => word).join('').includes(unwrapped(line)), 'the line is not printed whole');
-  } finally {
-    rmSync(folder, {recursive: true, force: true});
-    await page.close();
-    page = desktop;
-    await page.bringToFront();
-  }
+  await onAPageOfItsOwn({width: 1400, height: 800}, async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'somma-print-'));
+    try {
+      await showsPrompt();
+      // Rows of the screen filled to their last column.
+      const line = Array.from({length: 30}, (_, i) => 1000000000 + i).join(' ');
+      await page.keyboard.type(line);
+      await showsWrapped(line);
+      const pdf = join(folder, 'page.pdf');
+      // A paper on which the rows would be cut, even shrunk as a browser shrinks a page to fit.
+      await page.pdf({path: pdf, format: 'A6'});
+      // Each word on the paper, and the line's words in their order.
+      const boxes = execFileSync('pdftotext', ['-bbox', pdf, '-'], {encoding: 'utf8'});
+      const paperWidth = Number(boxes.match(/<page width="([\d.]+)"/)[1]);
+      const words = [...boxes.matchAll(/xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g)]
+          .map(([, left, right, word]) => ({left: Number(left), right: Number(right), word}));
+      const off = words.filter(({left, right}) => left < 0 || right > paperWidth).map(({word}) => word);
+      assert.deepEqual(off, [], 'words beyond the paper\'s edge');
+      assert.ok(words.map(({word}) => word).join('').includes(unwrapped(line)), 'the line is not printed whole');
+    } finally {
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
 });
 
 test('the terminal\'s scroll bar is drawn in the terminal\'s colours', async () => {
