@@ -992,9 +992,13 @@ test('after a turn of the phone during the key wait the screen shows each line o
     await inMode('key');
     const lines = [prompt, values, "L' m.c.m. delle frazioni e': 2147483646",
                    "La frazione risultante e':  3 / 2147483646"];
+    const screenWidth = () => document.querySelector('.xterm-screen').getBoundingClientRect().width;
     for (const viewport of [phone, turnedPhone]) {
+      const before = await page.evaluate(screenWidth);
       await page.setViewport(viewport);
-      await page.waitForFunction((width) => window.innerWidth === width, {timeout: patience}, viewport.width);
+      // The terminal has its new width, and has drawn the screen at it (at the next frame).
+      await page.waitForFunction(`(${screenWidth})() !== ${before}`, {timeout: patience});
+      await screen();
       await screenIsExactly(lines);
       const rows = await page.evaluate(() => [...document.querySelectorAll('.xterm-rows > div')].map((row) =>
         row.textContent));
