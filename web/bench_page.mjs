@@ -233,7 +233,8 @@ async function longPaste(backspaces) {
       for (let i = 0; i < backspaces; ++i) times.push((await timed(() => page.keyboard.press('Backspace'))).drawn);
       return median(times);
     };
-    await page.keyboard.type('12 34 12 34');
+    // A short line, with a character for each Backspace.
+    await page.keyboard.type('12 34 '.repeat(Math.ceil((backspaces + 1) / 6)));
     const slowing = await slowed(page);
     const short = await backspacing();
     await page.evaluate((text) => navigator.clipboard.writeText(text), '12 34 '.repeat(Math.floor((1 << 20) / 6)));

@@ -11,8 +11,9 @@
 // rule (`unicodeWidths`), gives them at the current number of columns; the
 // cursor is always where the terminal would have it after the row's last
 // character, so that what comes next wraps as the row would. An edit that
-// reaches above the top of the screen, where no cursor can go, and a new
-// size of the terminal draw the screen again from the run's transcript.
+// reaches above the top of the screen, where no cursor can go, draws the
+// screen again, and a new size of the terminal lays out the run's
+// transcript again first.
 'use strict';
 
 const CTRL_C = 3;
@@ -74,7 +75,12 @@ class ScreenRow {
     this.characters = [];
     this.starts = [];   // each character's first cell: its row of the terminal times `columns`, plus its column
     this.end = {row: 0, column: 0};  // the cursor's place after them
-    this.deepest = 0;   // the lowest row of the terminal the cursor reached since the row was drawn whole
+    // The lowest row of the terminal that the cursor has reached since the
+    // screen was last drawn, and the row drawn at the screen's top then, when
+    // the row was taller than the screen (0 when its start is on the screen
+    // or above it).
+    this.deepest = 0;
+    this.drawnFrom = 0;
   }
 
   get length() {
@@ -350,15 +356,30 @@ class Session {
     const full = end.column === this.columns;
     const to = full ? this.row.start(index - 1) : end;
     this.row.truncate(index);
-    if (this.row.deepest - to.row > this.rows - 1) return this.drawAgain();
+    // Where the place may be above the screen's top, or where the screen
+    // would have room for rows of the line that were never drawn.
+    const {deepest, drawnFrom} = this.row;
+    if (to.row < deepest - (this.rows - 1) || (drawnFrom > 0 && to.row < drawnFrom + this.rows - 1)) {
+      return this.drawScreen();
+    }
     return moveBetween(cursor, to) + '\x1b[J' + (full ? this.row.characters[index - 1] : '');
   }
 
-  // The screen cleared, with what scrolled off it, and drawn again from the
-  // transcript at the terminal's size: the program's numbers kept whole, and
-  // of a cursor's row taller than the screen only what the screen holds.
-  // The composed word is left to the caller.
-  drawAgain() {
+  // The screen cleared, with what scrolled off it, and drawn again: the
+  // rows before the cursor's and the cursor's row, of which, when it is
+  // taller than the screen, only what the screen holds. The composed word
+  // is left to the caller.
+  drawScreen() {
+    const {row} = this.row.end;
+    const from = Math.max(0, row - (this.rows - 1));
+    this.row.deepest = row;
+    this.row.drawnFrom = from;
+    return CLEAR_ALL + (from > 0 ? this.row.textFrom(from) : this.earlier + this.row.characters.join(''));
+  }
+
+  // The rows laid out again from the transcript at the terminal's width,
+  // the program's numbers kept whole.
+  layOutAgain() {
     this.earlier = '';
     this.row = new ScreenRow(this.columns);
     for (const piece of this.transcript) {
@@ -374,8 +395,6 @@ class Session {
         });
       }
     }
-    const top = this.row.after().row - (this.rows - 1);
-    return CLEAR_ALL + (top > 0 ? this.row.textFrom(top) : this.earlier + this.row.characters.join(''));
   }
 
   // The composed word shown again after the row, once it was erased.
@@ -403,7 +422,8 @@ class Session {
     this.columns = columns;
     this.rows = rows;
     if (this.over) return {before: '', after: ''};
-    return {before: CLEAR_ALL, after: this.drawAgain() + this.redrawComposed()};
+    this.layOutAgain();
+    return {before: CLEAR_ALL, after: this.drawScreen() + this.redrawComposed()};
   }
 
   // The terminal's size, before the run shows anything on the cursor's row

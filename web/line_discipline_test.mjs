@@ -344,3 +344,82 @@ test('a word being composed is shown after the line and never read', async () =>
   session.type('\r');
   assert.equal(await programReads(session), '1 2 1 3 6\n');
 });
+
+// ---- against a terminal given the line at once ----
+
+// The rows of the terminal's buffer, as drawn: each row's text and whether
+// it goes on from the row before (wrapped).
+function bufferRows(term) {
+  const buffer = term.buffer.active;
+  const rows = [];
+  for (let y = 0; y < buffer.length; ++y) {
+    const row = buffer.getLine(y);
+    rows.push(`${row.isWrapped ? '+' : '|'}${row.translateToString(true)}`);
+  }
+  while (rows.length > 0 && rows[rows.length - 1] === '|') rows.pop();
+  return rows;
+}
+
+// A generator of the same numbers from the same seed (mulberry32).
+function numbers(seed) {
+  let state = seed;
+  return (below) => {
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return (((t ^ (t >>> 14)) >>> 0) % below);
+  };
+}
+
+test('many random edits at random sizes leave the screen as a terminal given the prompt and the line at once shows them',
+     async () => {
+  const next = numbers(38);
+  const pick = (items) => items[next(items.length)];
+  const characters = ['1', '2', ' ', '9', '-', 'è', CJK, EMOJI, '\u0301', 'Ａ'];
+  const typed = () => Array.from({length: 1 + next(3)}, () => pick(characters)).join('');
+  let [columns, rows] = [12, 6];
+  const {term, session} = terminalWithSession(columns, rows);
+  session.write(new TextEncoder().encode(`${PROMPT}\n`));
+  let line = [];  // what the program is to read, as the steps below build it
+  let composing = '';
+  const steps = [
+    () => { const text = typed(); session.type(text); line.push(...[...text].filter((c) => cells(c) > 0)); },
+    () => { const text = Array.from({length: 20 + next(120)}, () => pick(characters)).join('');
+            session.type(`\x1b[200~${text}\x1b[201~`); line.push(...[...text].filter((c) => cells(c) > 0)); },
+    () => { const count = 1 + next(40); for (let i = 0; i < count; ++i) session.type('\x7f'); line.splice(-count); },
+    () => { session.type('\x15'); line = []; },
+    () => { composing = pick(['', '5', '中国', 'ab']); session.compose(composing); },
+    () => { [columns, rows] = [4 + next(30), 3 + next(8)];
+            const {before, after} = session.resize(columns, rows);
+            term.write(before, () => term.resize(columns, rows));
+            term.write(after); },
+  ];
+  for (let step = 0; step < 600; ++step) {
+    const which = next(steps.length);
+    steps[which]();
+    await drawn(term);
+    const given = new Terminal({cols: columns, rows, allowProposedApi: true, scrollback: 1000});
+    given.unicode.register(unicodeWidths);
+    given.unicode.activeVersion = unicodeWidths.version;
+    given.write(`${PROMPT}\r\n${line.join('')}${[...composing].filter((c) => cells(c) > 0).join('')}`);
+    await drawn(given);
+    const shown = bufferRows(term);
+    const expected = bufferRows(given);
+    // What the screen and the rows above it hold is the end of what the
+    // terminal given the text holds, the screen itself all of it. (Drawn
+    // again, a row taller than the screen starts at its top.)
+    const fromTheTop = (held) => held.map((row, i) => (i === 0 ? row.slice(1) : row));
+    assert.deepEqual(fromTheTop(shown), fromTheTop(expected.slice(expected.length - shown.length)),
+                     `step ${step} (${which}) at ${columns}x${rows}`);
+
+    assert.ok(shown.length >= Math.min(rows, expected.length), `step ${step}: the screen is not full`);
+    // And the cursor is as far from the last row that holds anything. (A
+    // row taken back leaves blank rows under the cursor, as in any terminal.)
+    const fromTheEnd = (t, held) => held.length - 1 - (t.buffer.active.baseY + t.buffer.active.cursorY);
+    assert.deepEqual([term.buffer.active.cursorX, fromTheEnd(term, shown)],
+                     [given.buffer.active.cursorX, fromTheEnd(given, expected)], `step ${step}: the cursor`);
+  }
+  session.compose('');
+  session.type('\r');
+  assert.equal(await programReads(session), `${line.join('')}\n`);
+});
