@@ -205,7 +205,10 @@ class Session {
     this.rows = rows;
     this.over = false;
     this.keyMode = false;
-    this.transcript = [];  // what the run has shown, but the composed word: pieces of the program's text and typed text
+    // What the run has shown, but the composed word: pieces of the program's
+    // text, {typed: false, text}, and of typed text, {typed: true, characters},
+    // Enter in it as '\n'.
+    this.transcript = [];
     this.earlier = '';    // what the screen shows before the cursor's row, each row with its line end
     this.row = new ScreenRow(columns);  // the cursor's row
     this.line = [];       // the characters of the line being typed, at the end of the row (but the composed word)
