@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,12 +89,17 @@ class TerminalTest : public testing::Test {
   }
 
   // Starts the program with the six values from a file, and waits for the key
-  // wait to begin.
+  // wait to begin: the terminal in raw mode and then, but for a terminal
+  // without escape sequences, asked to mark pastes.
   void start_waiting_for_key(TerminalStart how = {}) {
     const InputFile input("1 2 1 3 1 6\n");
     how.stdin_path = input.path();
     ASSERT_NO_FATAL_FAILURE(start(how));
     ASSERT_TRUE(wait_for_raw_mode(run_));
+    const std::string_view term = how.term == nullptr ? "" : how.term;
+    if (!term.empty() && term != "dumb") {
+      ASSERT_TRUE(wait_for_output(run_, kMarkPastes));
+    }
   }
 
   // Presses a key once the program waits for one; returns the exit status.
@@ -168,7 +174,6 @@ TEST_F(TerminalTest, OnlyTheFirstOfTheKeysTypedAheadIsTaken) {
 // which would run it as a command.
 TEST_F(TerminalTest, APasteAtTheWaitIsSkippedWholeAndNothingOfItIsLeft) {
   ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
-  ASSERT_TRUE(wait_for_output(run_, kMarkPastes));
   type(run_, "\x1b[200~Xtouch pwned; echo PASTED-RAN\r\x1b[201~");
   EXPECT_TRUE(exited_with(press("a"), 'a'));
   EXPECT_EQ(unread_input(run_), 0u);
@@ -199,7 +204,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PlainTerminalTest, testing::Values("dumb", "", n
 // a process group that no shell looks after (an orphaned one).
 TEST_F(TerminalTest, AStopGivesTheMarkingBackWithTheModeAndAContinuationTakesItAgain) {
   ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
-  ASSERT_TRUE(wait_for_output(run_, kMarkPastes));
   kill(run_.pid, SIGTSTP);
   ASSERT_TRUE(wait_for_output(run_, kKeyWait + kMarkPastes));
   EXPECT_TRUE(exited_with(press("a"), 'a'));
