@@ -132,10 +132,28 @@ test('the text area holds the line after every step: a space, Backspace', async 
   await exitStatus();
 });
 
+// Puts `text` on the clipboard, and returns once the clipboard holds it:
+// xclip's copy in the background, which stays to hand the text over until
+// the X server ends, takes the clipboard after its first part has exited.
+function toTheClipboard(text) {
+  execFileSync('xclip', ['-selection', 'clipboard'], {input: text, stdio: ['pipe', 'ignore', 'ignore']});
+  const holds = () => {
+    try {
+      return execFileSync('xclip', ['-selection', 'clipboard', '-o'],
+                          {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
+    } catch {
+      return null;  // nothing on the clipboard yet
+    }
+  };
+  const giveUp = Date.now() + patience;
+  while (holds() !== text) {
+    if (Date.now() > giveUp) assert.fail('the clipboard never held the text');
+  }
+}
+
 test('Ctrl+V pastes what the clipboard holds', async () => {
   await again();
-  // xclip stays to hand the clipboard over, until the X server ends.
-  execFileSync('xclip', ['-selection', 'clipboard'], {input: '2 4 3 9\n5 10\n', stdio: ['pipe', 'ignore', 'ignore']});
+  toTheClipboard('2 4 3 9\n5 10\n');
   await press('v', [KEY.control]);
   await shows("La frazione risultante e':  8 / 6");
   assert.match(await screenText(), /\n2 4 3 9\n5 10\n/);
@@ -150,7 +168,7 @@ test('a line taller than the screen, taken back across the top of the screen, is
   await inSession('POST', '/window/rect', {width: 360, height: 640});
   try {
     await again();
-    execFileSync('xclip', ['-selection', 'clipboard'], {input: '12 34 '.repeat(200), stdio: ['pipe', 'ignore', 'ignore']});
+    toTheClipboard('12 34 '.repeat(200));
     await press('v', [KEY.control]);
     await until((n) => document.querySelector('.xterm-helper-textarea').value.length === n, 1200, 'the paste');
     await press([...Array(1194).fill(KEY.backspace), ...' 1 3 1 6']);
