@@ -63,6 +63,10 @@ function lookForThePrompt(text) {
   })();
 }
 
+// Waits until `page` is in `mode` ('line', 'key', 'ended').
+const inMode = (page, mode) =>
+  page.waitForFunction((m) => document.body.dataset.mode === m, {timeout: 60000}, mode);
+
 // A browser of its own, with a new profile (puppeteer makes one each time).
 function launch(engine = 'chromium') {
   if (engine === 'firefox') {
@@ -176,7 +180,7 @@ async function runs(count) {
         observer.disconnect();
       }).observe(working, {attributes: true});
     });
-    await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
+    await inMode(page, 'line');
     for (let i = 0; i < count; ++i) {
       await page.keyboard.type('1 2 1 3 1 6');
       await countFrames();
@@ -184,10 +188,10 @@ async function runs(count) {
       await page.waitForFunction(() => window.workingFrame !== undefined, {timeout: 60000});
       workings.push(await page.evaluate(() => Math.max(0, window.workingFrame - window.sumFrame)));
       await page.keyboard.press('KeyA');
-      await page.waitForFunction(() => document.body.dataset.mode === 'ended', {timeout: 60000});
+      await inMode(page, 'ended');
       restarts.push(await timed(() => page.click('#again'), 'click',
                                 (text, p) => text.replace(/\s/g, '') === p, prompt.replace(/\s/g, '')));
-      await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
+      await inMode(page, 'line');
     }
     await slowing.detach();
   } finally {
@@ -208,7 +212,7 @@ async function longPaste(backspaces) {
         'file://', ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const page = await browser.newPage();
     await page.goto(pathToFileURL(pagePath).href);
-    await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
+    await inMode(page, 'line');
     // From the key's event to the first frame after the page's work
     // (`answered`), and to the terminal's rows drawn anew (`drawn`).
     const timed = async (press) => {
@@ -261,10 +265,10 @@ async function domNodes(counted) {
     await page.goto(pathToFileURL(pagePath).href);
     const nodes = [];
     for (let run = 1; run <= Math.max(...counted); ++run) {
-      await page.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: 60000});
+      await inMode(page, 'line');
       await page.keyboard.type('1 2 1 3 1 6');
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.body.dataset.mode === 'key', {timeout: 60000});
+      await inMode(page, 'key');
       await page.keyboard.press('KeyA');
       await page.waitForFunction(() => !document.getElementById('again').disabled, {timeout: 60000});
       if (counted.includes(run)) {

@@ -13,11 +13,17 @@ const {Terminal} = require('@xterm/headless');
 
 const decoder = new TextDecoder();
 
-// A session on a terminal of `columns` columns and `rows` rows, and what the program read.
-function terminalWithSession(columns, rows = 24) {
+// A terminal of `columns` columns and `rows` rows, drawing with the width rule.
+function headlessTerminal(columns, rows) {
   const term = new Terminal({cols: columns, rows, allowProposedApi: true, scrollback: 1000});
   term.unicode.register(unicodeWidths);
   term.unicode.activeVersion = unicodeWidths.version;
+  return term;
+}
+
+// A session on a terminal of `columns` columns and `rows` rows, and what the program read.
+function terminalWithSession(columns, rows = 24) {
+  const term = headlessTerminal(columns, rows);
   const said = [];
   const session = new Session({
     show: (text) => term.write(text),
@@ -157,12 +163,16 @@ test('a character beyond 16 bits typed in its two halves, as Firefox types an em
   assert.equal(await programReads(session), '1 2\n');
 });
 
-// The screen's rows as they are, a wrapped line's rows apart.
-function screenRows(term) {
+// The screen's rows as they are, a wrapped line's rows apart; `marked`, each
+// after '+' if it goes on from the row before (wrapped), '|' if not.
+function screenRows(term, marked = false) {
   const buffer = term.buffer.active;
   const rows = [];
-  for (let y = 0; y < buffer.length; ++y) rows.push(buffer.getLine(y).translateToString(true));
-  while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+  for (let y = 0; y < buffer.length; ++y) {
+    const row = buffer.getLine(y);
+    rows.push(`${marked ? (row.isWrapped ? '+' : '|') : ''}${row.translateToString(true)}`);
+  }
+  while (rows.length > 0 && /^[+|]?$/.test(rows[rows.length - 1])) rows.pop();
   return rows;
 }
 
@@ -347,19 +357,6 @@ test('a word being composed is shown after the line and never read', async () =>
 
 // ---- against a terminal given the line at once ----
 
-// The rows of the terminal's buffer, as drawn: each row's text and whether
-// it goes on from the row before (wrapped).
-function bufferRows(term) {
-  const buffer = term.buffer.active;
-  const rows = [];
-  for (let y = 0; y < buffer.length; ++y) {
-    const row = buffer.getLine(y);
-    rows.push(`${row.isWrapped ? '+' : '|'}${row.translateToString(true)}`);
-  }
-  while (rows.length > 0 && rows[rows.length - 1] === '|') rows.pop();
-  return rows;
-}
-
 // A generator of the same numbers from the same seed (mulberry32).
 function numbers(seed) {
   let state = seed;
@@ -398,13 +395,11 @@ test('many random edits at random sizes leave the screen as a terminal given the
     const which = next(steps.length);
     steps[which]();
     await drawn(term);
-    const given = new Terminal({cols: columns, rows, allowProposedApi: true, scrollback: 1000});
-    given.unicode.register(unicodeWidths);
-    given.unicode.activeVersion = unicodeWidths.version;
+    const given = headlessTerminal(columns, rows);
     given.write(`${PROMPT}\r\n${line.join('')}${[...composing].filter((c) => cells(c) > 0).join('')}`);
     await drawn(given);
-    const shown = bufferRows(term);
-    const expected = bufferRows(given);
+    const shown = screenRows(term, true);
+    const expected = screenRows(given, true);
     // What the screen and the rows above it hold is the end of what the
     // terminal given the text holds, the screen itself all of it. (Drawn
     // again, a row taller than the screen starts at its top.)

@@ -31,6 +31,9 @@ const FONT = '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace'
 // for a pasted megabyte takes a quarter of a second on a slow computer.
 const TEXT_AREA_MOST = 10000;
 
+// What the text area holds during `session`: the line being typed, if any.
+const textAreaLine = (session) => (session.over || session.keyMode ? '' : session.lineText(TEXT_AREA_MOST));
+
 // ---- what a screen reader is told ----
 
 // The program's lines as a teacher reads them aloud: a screen reader speaks
@@ -213,10 +216,7 @@ function keepFocus(term, currentSession) {
   // after a paste (which the browser is not to insert as well), and an
   // on-screen keyboard's text goes into it, so it is put back after each
   // input, but while an input method composes a word there.
-  const showTheLine = () => {
-    const session = currentSession();
-    term.textarea.value = session.over || session.keyMode ? '' : session.lineText(TEXT_AREA_MOST);
-  };
+  const showTheLine = () => { term.textarea.value = textAreaLine(currentSession()); };
   term.textarea.addEventListener('focus', showTheLine);
   term.textarea.addEventListener('input', (event) => {
     if (!event.isComposing && event.inputType !== 'insertCompositionText') showTheLine();
@@ -350,7 +350,7 @@ function runner(program, {term}, page, open) {
     };
     const thisSession = new Session({
       show: (text) => { if (session === thisSession) show(text); },
-      edited: () => { if (session === thisSession) term.textarea.value = thisSession.lineText(TEXT_AREA_MOST); },
+      edited: () => { if (session === thisSession) term.textarea.value = textAreaLine(thisSession); },
       changed: setMode,
       said: (lines, mode) => page.announce([...lines.map(forListening), ...aboutTheWorking(), GUIDANCE[mode]]),
       // Shown once the terminal has taken the result, which came before.
