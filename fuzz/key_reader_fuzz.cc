@@ -20,7 +20,7 @@ void check(bool condition) {
 void check_step(const KeyStep& step) {
   switch (step.kind) {
     case KeyStep::Kind::key: check(step.code >= -128 && step.code <= 127); break;
-    case KeyStep::Kind::more: check(step.wait_ms == -1 || step.wait_ms == kSequencePauseMs); break;
+    case KeyStep::Kind::more: check(step.wait_ms == -1 || step.wait_ms == kEscapePauseMs || step.wait_ms == kSequencePauseMs); break;
     case KeyStep::Kind::skipped: break;
   }
 }

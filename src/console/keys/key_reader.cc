@@ -50,9 +50,20 @@ KeyStep skipped(KeyReader& reader) {
   return {Kind::skipped, 0, 0};
 }
 
+// How long the reader waits for the next byte in `state` (-1: without limit).
+int pause_in(State state) {
+  switch (state) {
+    case State::paste: return -1;
+    case State::escape:
+    case State::utf8:
+    case State::broken_utf8: return kEscapePauseMs;
+    default: return kSequencePauseMs;
+  }
+}
+
 KeyStep more(KeyReader& reader, State state) {
   reader.state = state;
-  return {Kind::more, 0, state == State::paste ? -1 : kSequencePauseMs};
+  return {Kind::more, 0, pause_in(state)};
 }
 
 KeyStep ground(KeyReader& reader, unsigned char byte);
@@ -286,8 +297,9 @@ std::int32_t produced_character(std::int32_t code, std::int32_t shifted, std::in
 //   ECMA-48); rxvt's ESC [ n $ is no intermediate but its final byte. So a
 //   graphics report (ESC [ ? 2 ; 0 ; 1000 S), a mode report (ESC [ ? 2004 ; 1
 //   $ y), an extent or locator report (ESC [ 24 ; 80 ; 1 ; 1 ; 1 " w, ESC [ 1
-//   ; 0 ; 10 ; 20 ; 0 & w), modifier-key reports (ESC [ > 4 ; 1 m) and the
-//   keyboard's flags (ESC [ ? 0 u) are no keys;
+//   ; 0 ; 10 ; 20 ; 0 & w), modifier-key reports (ESC [ > 4 ; 1 m), the
+//   keyboard's flags (ESC [ ? 0 u) and mouse reports in their SGR form (ESC [
+//   < 0 ; 10 ; 5 M or m) are no keys;
 // - the final bytes that terminals answer with in plain form only where a key
 //   has a form of its own: c and n alone (device attributes ESC [ ? 1 ; 2 c, a
 //   status ESC [ 0 n; the SCO console's F15 and F28); R alone or as ESC [ 1 ; m
@@ -299,6 +311,8 @@ std::int32_t produced_character(std::int32_t code, std::int32_t shifted, std::in
 //   ; 1 m).
 bool is_sent_by_a_key(const KeyReader& reader, unsigned char f) {
   const SequenceParameters& p = reader.parameters;
+  // Intermediates are never followed by parameters in a key's sequence (nor
+  // in any that keeps ECMA-48's grammar): ESC [ SP 1 ; 2 q is none.
   if (reader.intermediates > 0) {
     return reader.intermediates == 1 && reader.intermediate == ' ' && p.length == 0 && (f == '@' || f == 'A');
   }
@@ -327,7 +341,7 @@ bool is_sent_by_a_key(const KeyReader& reader, unsigned char f) {
 // makes with the modifiers m (Shift+a 65, Ctrl+a 1, Alt+a 97; Shift+Tab 0),
 // kitty's keypad keys in the private use area theirs, and its modifier and
 // lock keys pressed alone are skipped. What a terminal sends of its own
-// accord is skipped: mouse reports (ESC [ < ... M or m, ESC [ b ; x ; y M),
+// accord is skipped: mouse reports (ESC [ b ; x ; y M, the SGR form above),
 // focus in and out (ESC [ I, ESC [ O), key releases (ESC [ c ; m : 3 u), a
 // bracketed paste from ESC [ 200 ~ to ESC [ 201 ~, and the answers to other
 // programs' queries (is_sent_by_a_key). rxvt's ESC [ n $, digits alone before
@@ -338,7 +352,6 @@ KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   // What a terminal sends of its own accord, key releases, and a paste's end
   // with no start, which are no key presses.
   if (p.length == 0 && (f == 'I' || f == 'O')) return skipped(reader);    // focus in, out
-  if (p.first_byte == '<' && (f == 'M' || f == 'm')) return skipped(reader);  // SGR mouse
   if (!is_sent_by_a_key(reader, f)) return skipped(reader);
   if (p.has_private_marker || reader.intermediates > 0) return key(reader, 0);
   if (f == 'M' && p.count == 3) return skipped(reader);                   // urxvt mouse
@@ -358,17 +371,10 @@ KeyStep finish_csi(KeyReader& reader, unsigned char final_byte) {
   return key(reader, 0);
 }
 
-// A sequence that broke its grammar, read on to its final byte so that none
-// of it is left for whoever reads next.
-KeyStep csi_ignore(KeyReader& reader, unsigned char byte) {
-  if (is_parameter_byte(byte) || is_intermediate_byte(byte)) return more(reader, State::csi_ignore);
-  if (is_final_byte(byte)) return skipped(reader);
-  return break_off(reader, byte);
-}
-
 KeyStep csi(KeyReader& reader, unsigned char byte) {
+  // A parameter byte after an intermediate breaks the grammar; it is read on
+  // to its final byte all the same, and is_sent_by_a_key refuses it.
   if (is_parameter_byte(byte)) {
-    if (reader.intermediates > 0) return more(reader, State::csi_ignore);
     add_parameter_byte(reader.parameters, byte);
     return more(reader, State::csi);
   }
@@ -464,7 +470,6 @@ KeyStep feed_byte(KeyReader& reader, unsigned char byte) {
     case State::escape: return escape(reader, byte);
     case State::csi_entry: return csi_entry(reader, byte);
     case State::csi: return csi(reader, byte);
-    case State::csi_ignore: return csi_ignore(reader, byte);
     case State::linux_console:
       if (is_final_byte(byte)) return key(reader, 0);
       return break_off(reader, byte);
@@ -494,7 +499,6 @@ KeyStep pause_ran_out(KeyReader& reader) {
       if (reader.mouse_characters == 0 && reader.text_character_left == 0) return key(reader, 0);
       return skipped(reader);
     case State::csi:
-    case State::csi_ignore:
     case State::ss3:
     case State::broken_utf8:
     case State::string:

@@ -9,12 +9,21 @@
 #include <cstdint>
 #include <optional>
 
-// How long the rest of a key's sequence may take to arrive after its first
-// byte. A terminal writes all bytes of a key at once, so they normally arrive
-// together; 50 ms covers a slow link (a six-byte sequence at 9600 baud takes
-// about 6 ms) and network jitter, and stays well below the delay at which a
-// lone Esc would feel slow.
-inline constexpr int kSequencePauseMs = 50;
+// How long the next byte of a key may take to arrive. A terminal writes all
+// bytes of a key at once, so they normally arrive together, and the pauses
+// only matter on a slow link.
+// After ESC alone, and within a UTF-8 character, the pause is short: 50 ms
+// tells Esc from Alt with a key while a lone Esc does not feel slow, and
+// covers a slow link's jitter (a six-byte sequence at 9600 baud takes 6 ms).
+inline constexpr int kEscapePauseMs = 50;
+// Once a control sequence or string has begun past its introducer (ESC [,
+// ESC O, ESC ], ESC P and the like, or their 8-bit bytes), no key press stops
+// in it: only a link that holds back its rest makes it pause. The pause is
+// then a second, longer than the delays of an ssh link over a busy mobile
+// network, so that a paste or an answer split by such a link is still read
+// whole; it costs a second only where a sequence's start comes alone, as
+// Alt+[ or Alt+O do.
+inline constexpr int kSequencePauseMs = 1000;
 
 // What the reader makes of the bytes so far.
 struct KeyStep {
@@ -49,7 +58,6 @@ struct KeyReader {
     escape,         // after ESC, or several: Alt with the key that follows
     csi_entry,      // after ESC [ or 0x9B
     csi,            // in a CSI sequence's parameter and intermediate bytes
-    csi_ignore,     // in a CSI sequence that broke its grammar: skipped to its final byte
     linux_console,  // after ESC [ [, the Linux console's F1 to F5
     x10_mouse,      // in the three bytes after ESC [ M
     ss3_entry,      // after ESC O or 0x8F
@@ -87,7 +95,7 @@ struct KeyReader {
 //   long, 0 unless it carries a character;
 // - what a terminal sends of its own accord (finish_csi, is_sent_by_a_key,
 //   x10_mouse, paste): skipped, and so are control strings (control_string);
-// - a byte that fits nowhere (break_off, csi_ignore): starts the next key.
+// - a byte that fits nowhere (break_off): starts the next key.
 KeyStep feed_byte(KeyReader& reader, unsigned char byte);
 
 // No byte came within the wait that the last step asked for: the bytes so far

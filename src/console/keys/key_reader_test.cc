@@ -340,6 +340,8 @@ const Row kControlStrings[] = {
     {"OscEndedBySt", "\x1b]11;rgb:0000/0000/0000\x1b\\q", "skip@25 113@26"},
     {"OscEndedByBel", "\x1b]11;rgb:0000/0000/0000\aq", "skip@24 113@25"},
     {"OscWithUtf8", "\x1b]2;\xe2\x80\x9c\x1b\\q", "skip@9 113@10"},  // 0x9C within a title
+    // A lone 0x9C (a CP1252 title's oe) ends only a string that an 8-bit byte began.
+    {"OscWithALone9c", "\x1b]2;\x9c\x1b\\q", "skip@7 113@8"},
     {"DcsEndedBySt", "\x1bP>|XTerm(388)\x1b\\q", "skip@16 113@17"},
     {"DcsNotEndedByBel", "\x1bP1\a2\x1b\\q", "skip@7 113@8"},
     {"Apc", "\x1b_Gi=1;OK\x1b\\q", "skip@11 113@12"},
@@ -413,26 +415,30 @@ TEST(KeyReaderTest, ReadsASequenceOfAnyLengthWhole) {
   }
 }
 
-// The reader asks for the pause inside a sequence, and waits without limit
-// between keys and inside a paste.
-TEST(KeyReaderTest, AsksForThePauseOnlyWithinASequence) {
+// The reader waits without limit between keys and inside a paste; for the
+// short pause after ESC alone and within a character; and for the long one
+// once a sequence or a string has begun, which no key press stops in.
+TEST(KeyReaderTest, AsksForThePauseThatItsPlaceNeeds) {
+  const struct {
+    std::string bytes;
+    int wait_ms;
+  } cases[] = {
+      {"\x1b", kEscapePauseMs},         {"\xc3", kEscapePauseMs},
+      {"\xe2\x82", kEscapePauseMs},    {"\x1b[", kSequencePauseMs},
+      {"\x1b[1;5", kSequencePauseMs},   {"\x1bO", kSequencePauseMs},
+      {"\x1b]2;title", kSequencePauseMs}, {"\x1bP1", kSequencePauseMs},
+      {"\x1b]2;t\x1b", kSequencePauseMs}, {"\x9b", kSequencePauseMs},
+      {"\x1b[M", kSequencePauseMs},     {"\x1b[200~\x1b[20", -1},
+  };
+  for (const auto& c : cases) {
+    KeyReader reader;
+    KeyStep step{};
+    for (const char byte : c.bytes) step = feed_byte(reader, static_cast<unsigned char>(byte));
+    EXPECT_EQ(step.kind, KeyStep::Kind::more) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(step.wait_ms, c.wait_ms) << testing::PrintToString(c.bytes);
+  }
   KeyReader reader;
-  for (const char byte : std::string("\x1b[1;5")) {
-    const KeyStep step = feed_byte(reader, static_cast<unsigned char>(byte));
-    EXPECT_EQ(step.kind, KeyStep::Kind::more);
-    EXPECT_EQ(step.wait_ms, kSequencePauseMs);
-  }
-  EXPECT_EQ(pause_ran_out(reader).kind, KeyStep::Kind::skipped);
-  EXPECT_EQ(reader.state, KeyReader::State::ground);
-  const KeyStep between_keys = pause_ran_out(reader);
-  EXPECT_EQ(between_keys.kind, KeyStep::Kind::more);
-  EXPECT_EQ(between_keys.wait_ms, -1);
-  KeyStep step{};
-  for (const char byte : std::string("\x1b[200~\x1b[20")) {
-    step = feed_byte(reader, static_cast<unsigned char>(byte));
-  }
-  EXPECT_EQ(step.kind, KeyStep::Kind::more);
-  EXPECT_EQ(step.wait_ms, -1);
+  EXPECT_EQ(pause_ran_out(reader).wait_ms, -1);  // between keys
 }
 
 }  // namespace
