@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"Letter", "1 2 x\n", "il numeratore della seconda frazione non e' un numero intero."},
         RefusalCase{"Hexadecimal", "0x1A 2 1 3 1 6\n",
+                    "il numeratore della prima frazione non e' un numero intero."},
+        RefusalCase{"DecimalPointNamesItsOwnValue", "1 2.5 1 3 1 6\n",
                     "il denominatore della prima frazione non e' un numero intero."},
+        RefusalCase{"FractionsWithSlashes", "1/2 1/3 1/6\n",
+                    "il numeratore della prima frazione e' seguito da una barra: scrivi numeratore e "
+                    "denominatore separati da uno spazio (1 2, non 1/2)."},
         RefusalCase{"FiveValues", "1 2 1 3 1\n",
                     "l'input e' finito prima del denominatore della terza frazione."},
         RefusalCase{"Empty", "", "l'input e' finito prima del numeratore della prima frazione."},
@@ -89,6 +94,8 @@ TEST(CommandLineTest, HelpSaysHowToUseTheProgram) {
   EXPECT_NE(help.standard_output.find("-h, --help"), std::string::npos);
   EXPECT_NE(help.standard_output.find("--version"), std::string::npos);
   EXPECT_NE(help.standard_output.find("somma-frazioni(1)"), std::string::npos);  // where the rest is
+  // The exit status of a refused input, as RefusalTest sees the program give it.
+  EXPECT_NE(help.standard_output.find(as_written("lo stato di\nuscita e' 1.")), std::string::npos);
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < help.standard_output.size(); ++i) {
     const auto c = static_cast<unsigned char>(help.standard_output[i]);
@@ -116,16 +123,6 @@ struct ArgumentCase {
   std::string refused;  // the argument named in the message
 };
 
-#ifdef _WIN32
-// Windows hands the program its arguments in a code page of its own: ASCII alone.
-const ArgumentCase kArgumentBeyondAscii{"Delete", {"a\x7f" "b"}, "a\\x7fb"};
-#else
-// UTF-8 characters as they are; a C1 control (U+009B, C2 9B) and a byte that
-// is no UTF-8 (0x9B alone) visible.
-const ArgumentCase kArgumentBeyondAscii{"BeyondAscii", {"citt\xc3\xa0\xc2\x9b" "1m\x9b" "2J\t"},
-                                        "citt\xc3\xa0\\xc2\\x9b1m\\x9b2J\\x09"};
-#endif
-
 class RefusedArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(RefusedArgumentTest, SaysWhichInOneLine) {
@@ -147,8 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
                     // Shown with its control characters visible, so that it
                     // cannot set the terminal's title, or anything else.
                     ArgumentCase{"ControlCharacters", {"\x1b]0;titolo\x07"}, "\\e]0;titolo\\a"},
-                    kArgumentBeyondAscii),
+                    ArgumentCase{"Delete", {"a\x7f" "b"}, "a\\x7fb"}),
     row_name);
+
+#ifndef _WIN32
+// Beyond ASCII, which Windows hands the program in a code page of its own:
+// well-formed UTF-8 characters as they are, to the last; every byte of what
+// is no well-formed UTF-8 escaped, and the C1 controls; the controls that
+// reorder bidirectional text named by their code point.
+INSTANTIATE_TEST_SUITE_P(
+    BeyondAscii, RefusedArgumentTest,
+    testing::Values(ArgumentCase{"EndsInACharacter", {"citt\xc3\xa0"}, "citt\xc3\xa0"},
+                    ArgumentCase{"C1ControlAndLoneByte", {"citt\xc3\xa0\xc2\x9b" "1m\x9b" "2J\t"},
+                                 "citt\xc3\xa0\\xc2\\x9b1m\\x9b2J\\x09"},
+                    ArgumentCase{"OverlongCsi", {"a\xe0\x82\x9b" "2J"}, "a\\xe0\\x82\\x9b2J"},
+                    ArgumentCase{"Surrogate", {"a\xed\xa0\x80" "b"}, "a\\xed\\xa0\\x80b"},
+                    ArgumentCase{"PastTheLastCodePoint", {"a\xf4\x90\x80\x80" "b"}, "a\\xf4\\x90\\x80\\x80b"},
+                    ArgumentCase{"CutShort", {"a\xe2\x82"}, "a\\xe2\\x82"},
+                    ArgumentCase{"RightToLeftOverride", {"txt.\xe2\x80\xae" "exe"}, "txt.\\u202Eexe"},
+                    ArgumentCase{"RightToLeftIsolate", {"a\xe2\x81\xa7" "b\xe2\x81\xa9"}, "a\\u2067b\\u2069"},
+                    ArgumentCase{"LeftToRightMark", {"\xe2\x80\x8e" "x"}, "\\u200Ex"}),
+    row_name);
+#endif
 
 // ---- the sums -------------------------------------------------------------------
 

@@ -198,6 +198,11 @@ TerminalRun start_on_terminal(TerminalStart how) {
       dup2(fd, STDIN_FILENO);
       close(fd);
     }
+    if (how.stdout_path != nullptr) {
+      const int fd = open(how.stdout_path, O_WRONLY | O_TRUNC);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    }
     close(run.master);
     close(run.slave);
     if (!how.shell.empty()) exec_shell(how.shell);

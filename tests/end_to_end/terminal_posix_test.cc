@@ -85,7 +85,9 @@ class TerminalTest : public testing::Test {
   // ends at its first broken step.
   void start(TerminalStart how = {}) {
     run_ = start_on_terminal(how);
-    ASSERT_TRUE(wait_for_output(run_, on_terminal(kPrompt + "\n")));
+    if (how.stdout_path == nullptr) {
+      ASSERT_TRUE(wait_for_output(run_, on_terminal(kPrompt + "\n")));
+    }
   }
 
   // Starts the program with the six values from a file, and waits for the key
@@ -162,11 +164,13 @@ TEST_F(TerminalTest, AKeyTypedAheadEndsTheWaitAtOnce) {
   EXPECT_TRUE(mode_given_back());
 }
 
-TEST_F(TerminalTest, OnlyTheFirstOfTheKeysTypedAheadIsTaken) {
+// The first of the keys typed ahead is the key, and what came with it is
+// dropped: it is neither a key nor meant for the shell.
+TEST_F(TerminalTest, TheFirstOfTheKeysTypedAheadIsTheKeyAndTheRestIsDropped) {
   ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
   type(run_, "xy");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), 'x'));
-  EXPECT_EQ(unread_input(run_), 1u);  // the y, left for whatever reads next
+  EXPECT_EQ(unread_input(run_), 0u);
 }
 
 // A paste at the wait is marked by the terminal, as the wait asks it to, and
@@ -179,6 +183,92 @@ TEST_F(TerminalTest, APasteAtTheWaitIsSkippedWholeAndNothingOfItIsLeft) {
   EXPECT_EQ(unread_input(run_), 0u);
   EXPECT_EQ(run_.output, on_terminal(kPrompt + "\n" + results(6, 6)) + kKeyWait);
   EXPECT_TRUE(mode_given_back());
+}
+
+// What is pasted at the prompt with the values, or with values that are
+// refused, is dropped as the program ends: none of it is left for the shell,
+// which would run its lines. A key pasted ahead still ends the wait.
+struct PastedAtThePromptCase {
+  const char* name;
+  std::string pasted;
+  int exit_status;
+};
+
+class PastedAtThePromptTest : public TerminalTest, public testing::WithParamInterface<PastedAtThePromptCase> {};
+
+TEST_P(PastedAtThePromptTest, LeavesNothingForTheShell) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  type(run_, GetParam().pasted);
+  EXPECT_TRUE(exited_with(wait_for_exit(run_), GetParam().exit_status));
+  EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_TRUE(mode_given_back());
+}
+
+const PastedAtThePromptCase kPastedAtThePrompt[] = {
+    // The first byte after the values is the key typed ahead: the e of echo.
+    {"LinesAfterTheValues", "1 2 1 3 1 6\necho PWNED > f\necho SECOND > g\n", 'e'},
+    {"ALineNotEndedAfterTheValues", "1 2 1 3 1 6\necho PWNED > f", 'e'},
+    // Marked by a terminal that still marks pastes: the mark is no value.
+    {"MarkedLinesWithTheValues", "\x1b[200~1 2 1 3 1 6\necho PWNED > f\necho SECOND > g\n\x1b[201~", 1},
+    {"LinesAfterValuesRefused", "1/2 1/3 1/6\necho PWNED > f\n", 1},
+    {"LinesAfterASumRefused", "1 65536 1 65535 1 1\necho PWNED > f\n", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PastedAtThePromptTest, testing::ValuesIn(kPastedAtThePrompt), row_name);
+
+// A paste at the wait whose start comes in two pieces, held apart by a slow
+// link for longer than the pause that tells Esc from Alt: the wait waits for
+// the rest of a sequence that has begun, and skips the paste whole. The
+// sleep is the link's delay, not a wait for the program.
+class SplitPasteTest : public TerminalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SplitPasteTest, IsStillSkippedWhole) {
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  type(run_, "\x1b[200");
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  type(run_, "~echo PWNED > f\r\x1b[201~");
+  EXPECT_TRUE(exited_with(press("a"), 'a'));
+  EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_TRUE(mode_given_back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delay, SplitPasteTest, testing::Values(60, 200),
+                         [](const testing::TestParamInfo<int>& row) { return std::to_string(row.param) + "ms"; });
+
+// Stopped by SIGSTOP, which cannot be caught, and typed at; then ended: what
+// was typed meanwhile is dropped with the mode given back.
+TEST_F(TerminalTest, EndedByASignalItDropsWhatWasLeft) {
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key());
+  kill(run_.pid, SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(waitpid(run_.pid, &status, WUNTRACED), run_.pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  type(run_, "echo PWNED > f\r");
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (unread_input(run_) < 15) {  // the terminal passes input on asynchronously
+    ASSERT_LT(std::chrono::steady_clock::now(), patience);
+    std::this_thread::yield();
+  }
+  kill(run_.pid, SIGTERM);
+  kill(run_.pid, SIGCONT);
+  status = wait_for_exit(run_);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(unread_input(run_), 0u);
+  EXPECT_TRUE(mode_given_back());
+}
+
+// With standard output in a file, the file holds the program's three texts
+// alone, and the terminal itself the requests to mark pastes and to stop.
+TEST_F(TerminalTest, WithOutputInAFileTheTerminalGetsOnlyTheMarking) {
+  const InputFile output("");
+  TerminalStart how;
+  how.stdout_path = output.path();
+  ASSERT_NO_FATAL_FAILURE(start_waiting_for_key(how));
+  EXPECT_TRUE(exited_with(press("a"), 'a'));
+  EXPECT_EQ(run_.output, kKeyWait);
+  std::ifstream file(output.path(), std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, kPrompt + "\n" + results(6, 6));
 }
 
 // A terminal without escape sequences is not asked to mark pastes.
@@ -306,6 +396,8 @@ const KeyCase kKeys[] = {
     {"CtrlF3IsAKey", "\x1b[1;5R", 0},
     // BEL ends an OSC only: an 8-bit DCS goes on past it to its ST.
     {"EightBitDcsPastBelThenLetter", "\x90" "1\a2\x9cq", 'q'},
+    // A lone 0x9C (a CP1252 title's oe) ends only a string begun by an 8-bit byte.
+    {"TitleWithALone9cThenLetter", "\x1b]2;\x9c\x1b\\a", 'a'},
     {"BrokenUtf8ThenUp", "\xe2\x1b[A", 0},
     // A sequence that breaks its grammar is skipped whole, none of it left for the shell.
     {"MalformedSequenceThenLetter", "\x1b[ 1;2qz", 'z'},
@@ -458,10 +550,11 @@ class JobControlTest : public TerminalTest, public testing::WithParamInterface<S
     return line;
   }
 
-  // Starts the program with its six values from a file.
+  // Starts the program with its six values from a file, on a terminal that
+  // it asks to mark pastes.
   void start_program(const std::string& how) {
     run_.output.clear();
-    type(run_, program_command_line() + " < '" + input_.path() + "'" + how + "\n");
+    type(run_, "TERM=xterm " + program_command_line() + " < '" + input_.path() + "'" + how + "\n");
   }
 
   // Waits for the shell to show its prompt after the job's report.
@@ -562,13 +655,19 @@ TEST_P(JobControlTest, AModeChangedWhileStoppedIsTheOneGivenBack) {
 
 // Ended while stopped, after the mode was changed in the shell, it leaves
 // the changed mode: the mode given back is the one the terminal has then.
+// And it leaves the shell's marking of pastes as it is: it asks the terminal
+// to stop marking them only where it gives back its own raw mode.
 TEST_P(JobControlTest, KilledWhileStoppedLeavesAModeChangedMeanwhile) {
   start_program("");
   ASSERT_NO_FATAL_FAILURE(stop_the_program());
   std::string changed;
   ASSERT_NO_FATAL_FAILURE(change_the_mode(changed));
-  ASSERT_TRUE(says("kill -TERM " + std::to_string(program_) + "; bg"));
+  const std::optional<std::string> shown = output_of("kill -TERM " + std::to_string(program_) + "; bg");
+  ASSERT_TRUE(shown);
   EXPECT_TRUE(process_ends(program_));
+  const std::optional<std::string> after = output_of("true");  // all that the program wrote is before it
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*shown + *after).find("\x1b[?2004"), std::string::npos) << testing::PrintToString(*shown + *after);
   EXPECT_EQ(says("stty -g"), changed);
 }
 
@@ -725,7 +824,7 @@ TEST_F(TerminalTest, APieceThatComesAfterThePauseStartsTheNextKey) {
   ASSERT_TRUE(waits_for_the_next_byte(run_, before, 4, true));  // the pause has run out
   type(run_, "5C");
   EXPECT_TRUE(exited_with(wait_for_exit(run_), '5'));
-  EXPECT_EQ(unread_input(run_), 1u);  // the C, left for whoever reads next
+  EXPECT_EQ(unread_input(run_), 0u);  // the C came with the key, and is dropped
   EXPECT_TRUE(mode_given_back());
 }
 

@@ -23,7 +23,8 @@ struct TerminalRun {
 
 // How a run on a terminal starts.
 struct TerminalStart {
-  const char* stdin_path = nullptr;  // standard input from this file instead of the terminal
+  const char* stdin_path = nullptr;   // standard input from this file instead of the terminal
+  const char* stdout_path = nullptr;  // standard output to this file instead of the terminal
   std::vector<int> ignored_signals;  // signals that start ignored, as nohup or sh may start it
   const char* term = "xterm";        // the program's TERM; nullptr: none
   // An interactive shell to start instead, with the prompt kShellPrompt, for

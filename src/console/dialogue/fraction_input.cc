@@ -15,8 +15,17 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 struct ReadValue {
   std::optional<std::int32_t> value;  // empty when the read failed
   InputError::Kind failure;           // why, when it failed
-  bool glued;                         // followed at once by what cannot end a number: 6x, 6.5, 6/7
 };
+
+// What follows a number at once where only white space, the end or the sign
+// that begins the next number may (6x, 6.5): the number is not an integer;
+// and a slash before another number (1/2) is a fraction typed as written.
+InputError::Kind glued_to_a_number(Input& input) {
+  if (peek_byte(input) != '/') return InputError::Kind::not_an_integer;
+  take_byte(input);
+  if (peek_byte(input) == '+' || peek_byte(input) == '-') take_byte(input);
+  return is_digit(peek_byte(input)) ? InputError::Kind::slash : InputError::Kind::not_an_integer;
+}
 
 ReadValue read_integer(Input& input) {
   int c = peek_byte(input);
@@ -24,8 +33,8 @@ ReadValue read_integer(Input& input) {
     take_byte(input);
     c = peek_byte(input);
   }
-  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure, false};
-  if (c == kEndOfInput) return {std::nullopt, InputError::Kind::end_of_input, false};
+  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure};
+  if (c == kEndOfInput) return {std::nullopt, InputError::Kind::end_of_input};
 
   const bool negative = c == '-';
   if (c == '+' || c == '-') {
@@ -33,8 +42,7 @@ ReadValue read_integer(Input& input) {
     c = peek_byte(input);
   }
   if (!is_digit(c)) {
-    return {std::nullopt, c == kReadFailure ? InputError::Kind::read_failure : InputError::Kind::not_an_integer,
-            false};
+    return {std::nullopt, c == kReadFailure ? InputError::Kind::read_failure : InputError::Kind::not_an_integer};
   }
 
   // The magnitude is capped just above what -2147483648 needs, so that every
@@ -46,17 +54,17 @@ ReadValue read_integer(Input& input) {
     take_byte(input);
     c = peek_byte(input);
   }
-  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure, false};
+  if (c == kReadFailure) return {std::nullopt, InputError::Kind::read_failure};
 
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    return {std::nullopt, InputError::Kind::out_of_range, false};
+    return {std::nullopt, InputError::Kind::out_of_range};
   }
   // White space and the end end a number, and so does a sign, which begins
   // the next one.
-  const bool glued = !is_space(c) && c != kEndOfInput && c != '+' && c != '-';
-  return {static_cast<std::int32_t>(value), {}, glued};
+  if (!is_space(c) && c != kEndOfInput && c != '+' && c != '-') return {std::nullopt, glued_to_a_number(input)};
+  return {static_cast<std::int32_t>(value), {}};
 }
 
 }  // namespace
@@ -66,11 +74,6 @@ FractionInput read_fractions(Input& input) {
   for (std::size_t index = 0; index < values.size(); ++index) {
     const ReadValue read = read_integer(input);
     if (!read.value) return InputError{read.failure, static_cast<int>(index)};
-    // What is glued to one of the first five values fails the next read; the
-    // sixth has no next read to fail, and is refused for it here.
-    if (read.glued && index == values.size() - 1) {
-      return InputError{InputError::Kind::not_an_integer, static_cast<int>(index)};
-    }
     const bool is_denominator = index % 2 == 1;
     if (is_denominator && *read.value == 0) {
       return InputError{InputError::Kind::zero_denominator, static_cast<int>(index)};
@@ -88,6 +91,9 @@ std::string describe(InputError error) {
   switch (error.kind) {
     case InputError::Kind::not_an_integer:
       return "Errore: il " + value + " non e' un numero intero.";
+    case InputError::Kind::slash:
+      return "Errore: il " + value +
+             " e' seguito da una barra: scrivi numeratore e denominatore separati da uno spazio (1 2, non 1/2).";
     case InputError::Kind::end_of_input:
       return "Errore: l'input e' finito prima del " + value + ".";
     case InputError::Kind::read_failure:

@@ -13,7 +13,8 @@
 // Why the six values could not be read, and at which of them.
 struct InputError {
   enum class Kind {
-    not_an_integer,    // no decimal digit after the optional sign
+    not_an_integer,    // no decimal digit after the optional sign, or what cannot end a number after them
+    slash,             // a slash between it and the next number: 1/2
     end_of_input,      // the input ended before the value began
     read_failure,      // reading the input failed
     out_of_range,      // outside the signed 32-bit range
@@ -28,9 +29,11 @@ using FractionInput = std::variant<std::array<Fraction, 3>, InputError>;
 // Reads six integers the way formatted extraction reads an int: white space
 // (line ends included) is skipped, then an optional '+' or '-' and decimal
 // digits are taken, and the character that ends a number stays in the input.
-// There is no base prefix: 010 is ten, and 0x1A is 0 followed by the value
-// "x1A", which is not an integer. Stops at the first value that is missing,
-// malformed, out of range or a zero denominator.
+// There is no base prefix: 010 is ten, and 0x1A is no integer. A value that
+// has something glued to it that cannot end a number (6x, 6.5, 6/7) is
+// refused as that value, but for a sign, which begins the next value (2-3).
+// Stops at the first value that is missing, malformed, out of range or a
+// zero denominator.
 FractionInput read_fractions(Input& input);
 
 // One line of Italian, in plain ASCII, that tells the user what is wrong and

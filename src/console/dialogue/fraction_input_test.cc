@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Limits", "-2147483648 2147483647 2147483647 -2147483648 0 1",
                  {{{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {0, 1}}}},
         ReadCase{"RestAfterTheSixthIsLeft", "1 2 3 4 5 6 x", {{{1, 2}, {3, 4}, {5, 6}}}},
-        ReadCase{"SignAfterTheSixthBeginsASeventh", "1 2 3 4 5 6-7", {{{1, 2}, {3, 4}, {5, 6}}}}),
+        ReadCase{"SignAfterTheSixthBeginsASeventh", "1 2 3 4 5 6-7", {{{1, 2}, {3, 4}, {5, 6}}}},
+        ReadCase{"PlusAfterTheSixthBeginsASeventh", "1 2 1 3 1 6+3", {{{1, 2}, {1, 3}, {1, 6}}}},
+        ReadCase{"SignBeginsTheNextValue", "2-3 1 1 1 1", {{{2, -3}, {1, 1}, {1, 1}}}}),
     row_name);
 
 struct ErrorCase {
@@ -83,14 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"PlusMinus", "+-1 1 1 1 1 1", Kind::not_an_integer, 0},
                     ErrorCase{"MinusMinus", "1 --1 1 1 1 1", Kind::not_an_integer, 1},
                     ErrorCase{"MinusPlus", "1 1 -+1 1 1 1", Kind::not_an_integer, 2},
-                    ErrorCase{"HexLeavesX", "0x1A 1 1 1 1 1", Kind::not_an_integer, 1},
-                    ErrorCase{"DecimalPoint", "1.5 2 1 3 1 6", Kind::not_an_integer, 1},
-                    // The sixth value, with what cannot end a number glued to it:
+                    // What cannot end a number, glued to it: that value is refused, wherever it stands.
+                    ErrorCase{"Hex", "0x1A 1 1 1 1 1", Kind::not_an_integer, 0},
+                    ErrorCase{"DecimalPointFirst", "1.5 2 1 3 1 6", Kind::not_an_integer, 0},
+                    ErrorCase{"DecimalPointSecond", "1 2.5 1 3 1 6", Kind::not_an_integer, 1},
+                    ErrorCase{"CommaFourth", "1 2 1 3,5 1 6", Kind::not_an_integer, 3},
                     ErrorCase{"SixthWithADecimalPoint", "1 2 1 3 1 1.5\n", Kind::not_an_integer, 5},
                     ErrorCase{"SixthWithLetters", "1 2 1 3 1 6abc", Kind::not_an_integer, 5},
-                    ErrorCase{"SixthWithAComma", "1 2 1 3 1 6,5", Kind::not_an_integer, 5},
-                    ErrorCase{"SixthWithASlash", "1 2 1 3 1 6/7", Kind::not_an_integer, 5},
                     ErrorCase{"SixthWithAnExponent", "1 2 1 3 1 6e9", Kind::not_an_integer, 5},
+                    // A slash between two numbers: a fraction written as a pupil writes it.
+                    ErrorCase{"Slash", "1/2 1/3 1/6", Kind::slash, 0},
+                    ErrorCase{"SlashAfterADenominator", "1 2/3 1 1 1", Kind::slash, 1},
+                    ErrorCase{"SlashBeforeASign", "1 2 -1/-3 1 6", Kind::slash, 2},
+                    ErrorCase{"SixthWithASlash", "1 2 1 3 1 6/7", Kind::slash, 5},
+                    ErrorCase{"SlashBeforeNoNumber", "1/ 2 1 3 1 6", Kind::not_an_integer, 0},
+                    ErrorCase{"SlashAtTheEnd", "1 2 1 3 1 6/", Kind::not_an_integer, 5},
                     ErrorCase{"Empty", "", Kind::end_of_input, 0},
                     ErrorCase{"BlankOnly", " \n\t\n", Kind::end_of_input, 0},
                     ErrorCase{"FiveValues", "1 2 1 3 1\n", Kind::end_of_input, 5},
@@ -147,6 +156,9 @@ TEST(DescribeInputErrorTest, NamesTheValueInItalian) {
             "-2147483648 a 2147483647.");
   EXPECT_EQ(describe({Kind::zero_denominator, 5}),
             "Errore: il denominatore della terza frazione e' zero.");
+  EXPECT_EQ(describe({Kind::slash, 0}),
+            "Errore: il numeratore della prima frazione e' seguito da una barra: scrivi numeratore e "
+            "denominatore separati da uno spazio (1 2, non 1/2).");
   EXPECT_EQ(describe({Kind::read_failure, 1}),
             "Errore: lettura dell'input non riuscita (denominatore della prima frazione).");
 }

@@ -2,6 +2,7 @@
 // their reduced denominators and their sum over it, then waits for one key and
 // exits with that key's code. Its only arguments are --help and --version.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +26,16 @@ constexpr int kRefused = 1;
 // links a printf without floating point (4 KB less in the web program).
 bool written_out(int printed) { return printed >= 0 && std::fflush(stdout) == 0; }
 
+// What a refusal does with the input at the terminal that the program has
+// not read: once values are refused, the rest of what was pasted with them
+// is dropped, as it would be lines for the shell.
+enum class Unread { left, dropped };
+
 // Says why the input is refused. In a window that closes with the program,
 // the message stays on the screen until a key, whatever key it is.
-int refuse(const std::string& message) {
+int refuse(const std::string& message, Unread unread = Unread::left) {
   std::fprintf(stderr, "%s\n", message.c_str());
+  if (unread == Unread::dropped) drop_unread_input();
   if (terminal_closes_at_exit()) {
     std::fprintf(stderr, "Premi un tasto per chiudere la finestra.\n");
     wait_for_key();
@@ -64,46 +71,69 @@ constexpr const char* kHelp =
     "uscita e' 1. La guida completa e' la pagina di manuale somma-frazioni(1) (su\n"
     "Windows, LEGGIMI.txt).\n";
 
-// The length of the character at the start of `text` when it is a whole
-// UTF-8 character and no control character (C0, DEL, C1); else 0.
-std::size_t printable_character(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead >= 0x20 && lead < 0x7f) return 1;
+// The code point and the length of the UTF-8 character at the start of
+// `text`; the length 0 where no well-formed character starts (a byte that
+// leads none, a continuation missing, an overlong form, a surrogate, a value
+// past U+10FFFF).
+struct Utf8Character {
+  char32_t code_point;
+  std::size_t length;
+};
+
+Utf8Character first_character(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
   const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
                              : lead >= 0xe0 && lead <= 0xef ? 3
                              : lead >= 0xf0 && lead <= 0xf4 ? 4
                                                             : 0;
-  if (length == 0 || text.size() < length) return 0;
+  if (length == 0 || text.size() < length) return {0, 0};
+  // The second byte's range rules out overlong forms (E0, F0), surrogates
+  // (ED) and values past U+10FFFF (F4).
+  const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+  if (byte(1) < low || byte(1) > high) return {0, 0};
+  char32_t code_point = lead & (0x7fu >> length);
   for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) return 0;
+    if ((byte(i) & 0xc0) != 0x80) return {0, 0};
+    code_point = code_point << 6 | (byte(i) & 0x3fu);
   }
-  if (lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0) return 0;  // U+0080 to U+009F
-  return length;
+  return {code_point, length};
 }
 
-// The argument as it can be shown on a terminal that it must not change: its
-// control characters and the bytes that are no UTF-8 written as escapes (\e,
-// \a, \x9b); every other character as it is.
+// The controls that change how the text around them is shown, though they
+// show nothing themselves: the marks and embeddings of bidirectional text.
+bool reorders_text(char32_t c) {
+  return c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The argument as it can be shown on a terminal that it must not change:
+// every byte that is no part of a well-formed UTF-8 character, and the
+// control characters (C0, DEL, C1), as byte escapes (\e, \a, \x9b, \xc2\x9b);
+// the bidirectional controls as \u202E; every other character as it is.
 std::string visible(std::string_view argument) {
+  // `value` in `count` hexadecimal digits, from `digits`.
+  const auto hex = [](unsigned value, int count, std::string_view digits) {
+    std::string text;
+    for (int shift = 4 * (count - 1); shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xf];
+    return text;
+  };
   std::string shown;
   while (!argument.empty()) {
-    if (const std::size_t length = printable_character(argument); length > 0) {
+    const auto [c, length] = first_character(argument);
+    const bool control = c < 0x20 || (c >= 0x7f && c < 0xa0);
+    if (length > 0 && reorders_text(c)) {
+      shown += "\\u" + hex(c, 4, "0123456789ABCDEF");
+    } else if (length > 0 && !control) {
       shown.append(argument.substr(0, length));
-      argument.remove_prefix(length);
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(argument[0]);
-    argument.remove_prefix(1);
-    if (byte == 0x1b) {
-      shown += "\\e";
-    } else if (byte == 0x07) {
-      shown += "\\a";
     } else {
-      constexpr std::string_view kDigits = "0123456789abcdef";
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 0xf];
+      for (const char byte : argument.substr(0, std::max<std::size_t>(length, 1))) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += value == 0x1b ? "\\e" : value == 0x07 ? "\\a" : "\\x" + hex(value, 2, "0123456789abcdef");
+      }
     }
+    argument.remove_prefix(std::max<std::size_t>(length, 1));
   }
   return shown;
 }
@@ -137,12 +167,12 @@ int main(int argc, char** argv) {
   if (!written_out(std::printf("Fornisci 3 frazioni da sommare (num  den):\n"))) return refuse_failed_write();
 
   const FractionInput input = read_fractions(standard_input());
-  if (const auto* error = std::get_if<InputError>(&input)) return refuse(describe(*error));
+  if (const auto* error = std::get_if<InputError>(&input)) return refuse(describe(*error), Unread::dropped);
 
   // Everything is computed and checked before the first result is written, so
   // a refused input leaves only the prompt on standard output.
   const SumOutcome outcome = add_over_common_denominator(std::get<0>(input));
-  if (const auto* error = std::get_if<SumError>(&outcome)) return refuse(describe(*error));
+  if (const auto* error = std::get_if<SumError>(&outcome)) return refuse(describe(*error), Unread::dropped);
   const auto& sum = std::get<SumOverCommonDenominator>(outcome);
 
   if (!written_out(std::printf("L' m.c.m. delle frazioni e': %d\n", sum.common_denominator)) ||

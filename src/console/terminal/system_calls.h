@@ -28,6 +28,7 @@ struct TerminalSystemCalls {
   int (*open)(const char* path, int flags);                 // of /dev/tty
   int (*tcgetattr)(int fd, termios* mode);                  // reading the mode
   int (*tcsetattr)(int fd, int when, const termios* mode);  // raw mode, and giving it back
+  int (*tcflush)(int fd, int queue);                        // dropping what is left of a paste
   pid_t (*tcgetpgrp)(int fd);                               // whose the foreground is
   int (*tcsetpgrp)(int fd, pid_t group);                    // asking for it from the background
   int (*ppoll)(pollfd* fds, nfds_t count, const timespec* timeout,

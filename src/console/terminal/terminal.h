@@ -26,6 +26,13 @@ bool output_is_terminal();
 // outlive the program, and with no terminal at all.
 bool terminal_closes_at_exit();
 
+// Drops what waits unread in the terminal's input, when standard input is
+// the terminal in the foreground, with the rest of the burst it came in:
+// called when the program refuses the values it read, so that the rest of a
+// paste made at the prompt is not left for the shell, which would run its
+// lines. Nothing where standard input is a file or a pipe.
+void drop_unread_input();
+
 // Whether a page beside the terminal shows the working of the sum: the web
 // page has room for it under its terminal. A terminal or a console window has
 // none, and its program carries nothing of the working.
@@ -41,7 +48,9 @@ void show_working(std::string_view working);
 // redirected, and returns its code: the terminal is switched to raw mode for
 // the wait (no echo, no line editing, Ctrl+C a key of code 3) without
 // discarding keys typed ahead, so such a key ends the wait at once, and all
-// of the key is consumed. The previous mode is restored on every return, and
+// of the key is consumed. What waits in the terminal's input after the key,
+// with the rest of its burst, is dropped as the wait ends, however it ends:
+// it is no key, and not for the shell either. The previous mode is restored on every return, and
 // also when the process is ended during the wait: on POSIX by any signal
 // whose default action ends a process (it then dies of that signal), on
 // Windows by Ctrl+Break or the closing of the console. On POSIX a stop gives

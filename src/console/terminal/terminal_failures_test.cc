@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,8 +17,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/keys/key_reader.h"
 #include "console/terminal/system_calls.h"
 #include "console/terminal/terminal.h"
 #include "support/named_rows.h"
@@ -25,7 +28,7 @@
 
 namespace {
 
-enum class Call { open, tcgetattr, tcsetattr, tcgetpgrp, tcsetpgrp, ppoll, read, write, close };
+enum class Call { open, tcgetattr, tcsetattr, tcflush, tcgetpgrp, tcsetpgrp, ppoll, read, write, close };
 
 // The call that fails, and at which of its uses (1 the first).
 Call failing_call;
@@ -43,6 +46,7 @@ const TerminalSystemCalls kFailing = {
     [](int fd, int when, const termios* mode) {
       return fails_now(Call::tcsetattr) ? -1 : ::tcsetattr(fd, when, mode);
     },
+    [](int fd, int queue) { return fails_now(Call::tcflush) ? -1 : ::tcflush(fd, queue); },
     [](int fd) { return fails_now(Call::tcgetpgrp) ? pid_t{-1} : ::tcgetpgrp(fd); },
     [](int fd, pid_t group) { return fails_now(Call::tcsetpgrp) ? -1 : ::tcsetpgrp(fd, group); },
     [](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
@@ -143,6 +147,35 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
   }
 
+  // What the wait wrote to the terminal, once it has all come through: a
+  // marker written after it comes out after it.
+  std::string written_to_the_terminal() const {
+    constexpr std::string_view kMarker = "\x01end\x02";
+    if (write(slave_, kMarker.data(), kMarker.size()) != static_cast<ssize_t>(kMarker.size())) return "?";
+    std::string output;
+    while (output.find(kMarker) == std::string::npos) {
+      char buffer[256];
+      const ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count <= 0) return "?";
+      output.append(buffer, static_cast<std::size_t>(count));
+    }
+    return output.substr(0, output.find(kMarker));
+  }
+
+  // Whether the terminal is left not marking pastes: it was never asked to,
+  // or asked to stop after it was.
+  bool left_not_marking_pastes() const {
+    const std::string output = written_to_the_terminal();
+    const std::size_t asked = output.rfind("\x1b[?2004h");
+    return asked == std::string::npos || output.find("\x1b[?2004l", asked) != std::string::npos;
+  }
+
+  // How many bytes wait unread in the terminal's input.
+  std::size_t unread_input() const {
+    int count = -1;
+    return ioctl(slave_, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count) : 9999;
+  }
+
   bool mode_is(const termios& expected) const {
     termios now{};
     return tcgetattr(slave_, &now) == 0 && same_mode(now, expected);
@@ -157,6 +190,10 @@ class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
 TEST_P(TerminalFailureTest, AnswersWithTheModeAsItWas) {
   EXPECT_EQ(wait_in_child(GetParam()), GetParam().answer);
   EXPECT_TRUE(mode_is(before_));
+  // But where the request to stop is what fails.
+  if (GetParam().call != Call::write || GetParam().use != 2) {
+    EXPECT_TRUE(left_not_marking_pastes());
+  }
 }
 
 const FailureCase kFailures[] = {
@@ -173,6 +210,8 @@ const FailureCase kFailures[] = {
     // Marking pastes is a request, which the key does not depend on.
     {"AskingToMarkPastes", Call::write, 1, true, 'a'},
     {"AskingToStopMarkingPastes", Call::write, 2, true, 'a'},
+    // Nor does dropping what was left in the input after it.
+    {"DroppingWhatIsLeft", Call::tcflush, 1, true, 'a'},
 };
 INSTANTIATE_TEST_SUITE_P(Table, TerminalFailureTest, testing::ValuesIn(kFailures), row_name);
 
@@ -180,6 +219,18 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalFailureTest, testing::ValuesIn(kFailures
 // so, rather than the key's code.
 TEST_F(TerminalFailureTest, AFailedGivingBackAnswersMinusOne) {
   EXPECT_EQ(wait_in_child({"GivingTheModeBack", Call::tcsetattr, 2, true, 255}), 255);
+}
+
+// Reading the terminal fails with a line waiting: the line is dropped with
+// the mode given back, as a key's burst would be.
+TEST_F(TerminalFailureTest, AFailedReadDropsWhatWaits) {
+  const int answer = in_child([] { return wait_with({"ReadingAByte", Call::read, 1, true, 255}); }, [this] {
+    EXPECT_TRUE(wait_for_raw_mode(slave_));
+    EXPECT_EQ(write(master_, "echo PWNED\r", 11), 11);
+  });
+  EXPECT_EQ(answer, 255);
+  EXPECT_EQ(unread_input(), 0u);
+  EXPECT_TRUE(mode_is(before_));
 }
 
 // Reading the terminal's mode fails every time: the answer is -1, and no
@@ -267,7 +318,8 @@ int ppoll_that_waits_for_the_second_piece(pollfd* fds, nfds_t count, const times
 }
 
 // A terminal on a slow link may deliver a key's bytes in pieces: a piece that
-// comes within the pause, 50 ms, still makes one key with the first.
+// comes within the pause, a second once the sequence has begun, still makes
+// one key with the first.
 TEST_F(TerminalFailureTest, ASecondPieceWithinThePauseMakesOneKey) {
   ASSERT_EQ(pipe(pause_asked), 0);
   ASSERT_EQ(pipe(piece_written), 0);
@@ -283,7 +335,7 @@ TEST_F(TerminalFailureTest, ASecondPieceWithinThePauseMakesOneKey) {
     EXPECT_EQ(write(piece_written[1], "", 1), 1);
   });
   for (const int fd : {pause_asked[0], pause_asked[1], piece_written[0], piece_written[1]}) close(fd);
-  EXPECT_EQ(pause_ms, 50);
+  EXPECT_EQ(pause_ms, kSequencePauseMs);
   EXPECT_EQ(answer, 0);  // Ctrl+Right, a key without a character
   EXPECT_TRUE(mode_is(before_));
 }

@@ -21,6 +21,7 @@ TerminalSystemCalls terminal_system_calls = {
     [](const char* path, int flags) { return ::open(path, flags); },
     ::tcgetattr,
     ::tcsetattr,
+    ::tcflush,
     ::tcgetpgrp,
     ::tcsetpgrp,
     ::ppoll,
@@ -113,17 +114,23 @@ void ask_the_terminal(std::string_view request) {
   }
 }
 
+// What the wait does with the input left in the terminal as it gives the mode
+// back: at its end it drops it, at a stop it leaves it for the shell.
+enum class LeftInput { dropped, kept };
+
 // Gives the terminal the mode it had before the wait, if it still has the
 // wait's raw mode; any other mode is someone else's (a shell's, after a stop)
-// and stays. Called with SIGTTOU blocked, so that from the background too the
-// call gives the mode back instead of stopping the process. A mode that
-// cannot be read may be the raw one, and is given back. False when the mode
-// could not be read or given back. Async-signal-safe: the handlers call it.
-bool give_the_mode_back() {
+// and stays, with its input and its marking of pastes. Called with SIGTTOU
+// blocked, so that from the background too the call gives the mode back
+// instead of stopping the process. A mode that cannot be read may be the raw
+// one, and is given back. False when the mode could not be read or given
+// back. Async-signal-safe: the handlers call it.
+bool give_the_mode_back(LeftInput left) {
   if (state.has_modes == 0) return true;
   termios now;
   const bool read = calls.tcgetattr(state.fd, &now) == 0;
   if (read && !same_mode(now, state.raw)) return true;
+  if (left == LeftInput::dropped) calls.tcflush(state.fd, TCIFLUSH);
   ask_the_terminal(kStopMarkingPastes);
   return set_mode(state.fd, state.mode_before) && read;
 }
@@ -184,14 +191,14 @@ void set_default_action(int signal_number) {
 
 // The handlers run with every handled signal blocked, SIGTTOU too, so that none
 // runs inside another. Only async-signal-safe calls in them: tcgetattr,
-// tcsetattr, sigaction, sigprocmask and raise.
+// tcsetattr, tcflush, sigaction, sigprocmask and raise.
 
 // The signal is blocked while the handler runs, so it is delivered again,
 // now with its default action, as soon as the handler returns: the process
 // ends by that signal, with a core dump where the signal makes one. A fault
 // of the program itself (SIGSEGV, say) comes again in any case.
 void give_back_and_end(int signal_number) {
-  give_the_mode_back();
+  give_the_mode_back(LeftInput::dropped);
   set_default_action(signal_number);
   raise(signal_number);
 }
@@ -205,7 +212,7 @@ void take_again_on_continue(int) { state.continued = 1; }
 // background, and stops it as the default action would.
 void give_back_and_stop(int signal_number) {
   const int saved_errno = errno;
-  give_the_mode_back();
+  give_the_mode_back(LeftInput::kept);
   set_default_action(signal_number);
   sigset_t stop;
   sigemptyset(&stop);
@@ -387,11 +394,48 @@ int next_key_byte(int wait_ms, const sigset_t& waiting_mask) {
   }
 }
 
+// ---- what is left in the input ---------------------------------------------------
+
+// The milliseconds from `start` to now.
+long milliseconds_since(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// What waits in the terminal's input once the program has read what it reads
+// (the key, or the values that it refuses) came with it: the rest of a paste,
+// or of a burst of lines. None of it is for the shell that reads the terminal
+// next, which would run its lines as commands. Drops what waits, when `dropping`
+// or anything waits, and then all that comes within the pause of a key after
+// it, for a second at most, so that a terminal that never falls silent cannot
+// hold the program.
+void drop_the_rest_of_the_burst(int fd, bool dropping) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    const timespec pause = {0, dropping ? kEscapePauseMs * 1000000L : 0};
+    pollfd ready = {fd, POLLIN, 0};
+    const int polled = calls.ppoll(&ready, 1, &pause, nullptr);
+    if (polled < 0 && errno == EINTR) continue;
+    const bool waiting = polled > 0 && (ready.revents & POLLIN) != 0;
+    if (!waiting && !dropping) return;
+    if (calls.tcflush(fd, TCIFLUSH) != 0 || !waiting || milliseconds_since(start) > 1000) return;
+    dropping = true;
+  }
+}
+
 }  // namespace
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool terminal_closes_at_exit() { return false; }
+
+void drop_unread_input() {
+  if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  // In line mode a line not yet ended is invisible to ppoll: it goes first.
+  drop_the_rest_of_the_burst(STDIN_FILENO, true);
+}
 
 std::int32_t wait_for_key() {
   if (started_as_asynchronous_command()) return -1;
@@ -415,10 +459,11 @@ std::int32_t wait_for_key() {
   std::int32_t code = -1;
   if (take_terminal()) {
     code = read_key([](int wait_ms) { return next_key_byte(wait_ms, state.mask_before); }).value_or(-1);
+    drop_the_rest_of_the_burst(fd, false);
   }
   {
     const HandlersBlocked blocked;
-    if (!give_the_mode_back()) code = -1;
+    if (!give_the_mode_back(LeftInput::dropped)) code = -1;
     state.has_modes = 0;
   }
 

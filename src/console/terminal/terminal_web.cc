@@ -70,6 +70,10 @@ void show_working(std::string_view working) { hand_over_working(working.data(), 
 
 bool terminal_closes_at_exit() { return false; }
 
+// The page's terminal has no shell after the program: each run starts with
+// its own input.
+void drop_unread_input() {}
+
 std::int32_t wait_for_key() {
   set_key_mode(1);
   // The page's bytes never fail: a byte, or none within the wait.

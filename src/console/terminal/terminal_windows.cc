@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/keys/key_event_decoder.h"
+#include "console/keys/key_reader.h"
 #include "console/terminal/input.h"
 #include "console/terminal/system_calls.h"
 
@@ -27,8 +28,9 @@ DWORD restore_mode = 0;
 
 // Runs on a thread of its own when Ctrl+Break comes or the console is closed
 // during the wait; FALSE lets the next handler, the default one, end the
-// process, now with the mode given back.
+// process, now with the mode given back and nothing of a paste left behind.
 BOOL WINAPI restore_mode_on_end(DWORD) {
+  FlushConsoleInputBuffer(restore_handle);
   SetConsoleMode(restore_handle, restore_mode);
   return FALSE;
 }
@@ -65,6 +67,25 @@ std::int32_t read_console_key(HANDLE input) {
   }
 }
 
+// ---- what is left in the input -------------------------------------------------
+
+// What waits in the console's input once the program has read what it reads
+// (the key, or the values that it refuses) came with it: the rest of a paste,
+// or of a burst of lines. None of it is for the prompt or the shell that reads
+// the console next, which would run its lines. Drops what waits, when
+// `dropping` or anything waits, and then all that comes within the pause of a
+// key after it, for a second at most, so that a console that never falls
+// silent cannot hold the program.
+void drop_the_rest_of_the_burst(HANDLE input, bool dropping) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const bool waiting = WaitForSingleObject(input, dropping ? kEscapePauseMs : 0) == WAIT_OBJECT_0;
+    if (!waiting && !dropping) return;
+    if (!FlushConsoleInputBuffer(input) || !waiting || GetTickCount64() - start > 1000) return;
+    dropping = true;
+  }
+}
+
 }  // namespace
 
 bool output_is_terminal() {
@@ -77,6 +98,12 @@ bool output_is_terminal() {
 bool terminal_closes_at_exit() {
   DWORD processes[2];
   return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void drop_unread_input() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode)) drop_the_rest_of_the_burst(input, true);
 }
 
 std::int32_t wait_for_key() {
@@ -98,7 +125,10 @@ std::int32_t wait_for_key() {
   terminal_system_calls.set_console_ctrl_handler(restore_mode_on_end, TRUE);
 
   std::int32_t code = -1;
-  if (set_mode(input, raw_mode(saved))) code = read_console_key(input);
+  if (set_mode(input, raw_mode(saved))) {
+    code = read_console_key(input);
+    drop_the_rest_of_the_burst(input, false);
+  }
   if (!set_mode(input, saved)) code = -1;
 
   terminal_system_calls.set_console_ctrl_handler(restore_mode_on_end, FALSE);
