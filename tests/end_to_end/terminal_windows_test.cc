@@ -81,14 +81,19 @@ TEST_F(ConsoleTest, AKeyTypedAheadEndsTheWaitAtOnce) {
   EXPECT_TRUE(mode_given_back());
 }
 
-TEST_F(ConsoleTest, OnlyTheFirstKeyIsTaken) {
+// The first key is the key; what came with it, as the rest of a paste does,
+// is dropped, so that none of its lines reaches the prompt after the program.
+TEST_F(ConsoleTest, TheFirstKeyIsTakenAndTheRestIsDropped) {
   start();
   ASSERT_TRUE(wait_for_raw_mode(run_.console));
-  write_events(run_.console, {press('X', L'x'), press('Y', L'y')});
+  std::vector<INPUT_RECORD> pasted = {press('X', L'x')};
+  for (const wchar_t c : std::wstring(L"echo PWNED\r")) pasted.push_back(press(0, c));
+  write_events(run_.console, pasted);
   EXPECT_EQ(wait_for_exit(run_), 'x');
   DWORD waiting = 0;
   ASSERT_TRUE(GetNumberOfConsoleInputEvents(run_.console.input, &waiting));
-  EXPECT_EQ(waiting, 1u);  // the y, left for whatever reads next
+  EXPECT_EQ(waiting, 0u);
+  EXPECT_TRUE(mode_given_back());
 }
 
 // Started from cmd, PowerShell or another program, which keep the console

@@ -115,10 +115,10 @@ std::optional<std::int32_t> read_key(NextByte next_byte) {
   KeyReader reader;
   int wait_ms = -1;
   for (;;) {
-    const int byte = next_byte(wait_ms);
-    if (byte == kReadFailed) return std::nullopt;
+    const int next = next_byte(wait_ms);
+    if (next == kReadFailed) return std::nullopt;
     const KeyStep step =
-        byte == kNothingInTime ? pause_ran_out(reader) : feed_byte(reader, static_cast<unsigned char>(byte));
+        next == kNothingInTime ? pause_ran_out(reader) : feed_byte(reader, static_cast<unsigned char>(next));
     if (step.kind == KeyStep::Kind::key) return step.code;
     wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
   }
