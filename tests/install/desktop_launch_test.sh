@@ -34,8 +34,13 @@ done
 [[ -s $prefix/display ]] || fail "the X server never took connections"
 export DISPLAY=":$(tr -d '\n' < "$prefix/display")"
 
-# The system's terminal is xterm, which GLib looks for by that name, and on
-# Debian as x-terminal-emulator first: both are xterm here, logging its screen.
+# The system's terminal is xterm, logging its screen. GLib takes the first of
+# the terminals it knows by name that PATH holds (2.74, Debian 12's:
+# gnome-terminal, mate-terminal, xfce4-terminal, tilix, konsole, nxterm,
+# color-xterm, rxvt, dtterm, xterm; never x-terminal-emulator, which later
+# versions try first): the launch's PATH holds only the wrapper, under both
+# names, and the installed program, so that GLib can find no other terminal,
+# whatever the machine has installed.
 mkdir "$prefix/bin" "$prefix/data-home"
 screen=$prefix/screen.log
 printf '#!/bin/sh\nexec %s -l -lf %s "$@"\n' "$(command -v xterm)" "$screen" > "$prefix/bin/xterm"
@@ -50,8 +55,8 @@ shows() {  # waits until the window has shown $1
   fail "the window never showed \"$1\"; it showed: $(cat "$screen" 2>/dev/null)"
 }
 
-PATH="$prefix/bin:$prefix/usr/bin:$PATH" XDG_DATA_DIRS="$prefix/usr/share" XDG_DATA_HOME="$prefix/data-home" \
-  gtk-launch somma-frazioni
+PATH="$prefix/bin:$prefix/usr/bin" XDG_DATA_DIRS="$prefix/usr/share" XDG_DATA_HOME="$prefix/data-home" \
+  "$(command -v gtk-launch)" somma-frazioni
 shows "Fornisci 3 frazioni da sommare (num  den):"
 window=$(xdotool search --sync --onlyvisible --class xterm | head -n 1)
 xdotool windowfocus --sync "$window"
