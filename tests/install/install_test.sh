@@ -54,6 +54,42 @@ appstreamcli validate --no-net --pedantic "$share/metainfo/org.example.somma_fra
 [[ -f $share/icons/hicolor/scalable/apps/somma-frazioni.svg && -f $share/icons/hicolor/48x48/apps/somma-frazioni.png ]] ||
   fail "no icon in the hicolor theme"
 
+# What a desktop and a software centre read of them: the entry's categories
+# as a key file gives them (a terminal program's entry is ConsoleOnly, so
+# that a desktop without terminals hides it), the desktop file that the
+# metadata launches installed, and a release in the metadata for every entry
+# of the changelog, on the day the changelog gives it.
+python3 - "$share" "$source_dir/debian/changelog" <<'PYTHON' || fail "the entry or the metadata says otherwise"
+import configparser, email.utils, re, sys, xml.etree.ElementTree as tree
+share, changelog = sys.argv[1:]
+entry = configparser.ConfigParser(interpolation=None, strict=True)
+entry.optionxform = str
+entry.read(f"{share}/applications/somma-frazioni.desktop", encoding="utf-8")
+categories = entry["Desktop Entry"]["Categories"].rstrip(";").split(";")
+assert {"Education", "Math", "ConsoleOnly"} <= set(categories), categories
+metadata = tree.parse(f"{share}/metainfo/org.example.somma_frazioni.metainfo.xml").getroot()
+launched = metadata.find("launchable[@type='desktop-id']").text
+open(f"{share}/applications/{launched}").close()
+text = open(changelog, encoding="utf-8").read()
+days = [email.utils.parsedate_to_datetime(date).date().isoformat() for date in re.findall(r"^ -- .*>  (.*)$", text, re.M)]
+versions = re.findall(r"^somma-frazioni \(([^)]+)\)", text, re.M)
+releases = [(r.get("version"), r.get("date")) for r in metadata.iter("release")]
+assert releases == list(zip(versions, days)), (releases, list(zip(versions, days)))
+assert all(r.find("description/p").text for r in metadata.iter("release"))
+PYTHON
+
+# A software centre's catalogue, composed from the installed files where
+# appstream-compose is there: the entry keeps its icon and its keywords.
+if appstreamcli compose --help >/dev/null 2>&1; then
+  appstreamcli compose --no-net --origin=test --prefix=/usr --result-root="$prefix/catalogue" "$prefix" >/dev/null ||
+    fail "appstreamcli compose failed"
+  catalogue=$(zcat "$prefix"/catalogue/usr/share/swcatalog/xml/test.xml.gz)
+  [[ $catalogue == *'<icon type="stock">somma-frazioni</icon>'* && $catalogue == *'<icon type="cached"'* &&
+     $catalogue == *'<keyword>minimo comune multiplo</keyword>'* ]] || fail "the composed catalogue holds: $catalogue"
+  compgen -G "$prefix/catalogue/usr/share/swcatalog/icons/test/64x64/*.png" >/dev/null ||
+    fail "the composed catalogue has no icon"
+fi
+
 # The Makefile's install and uninstall, staged, beside a file of another
 # program in the shared bin/.
 staged=$prefix/make
