@@ -236,9 +236,11 @@ web: web/node_modules/.installed
 
 PAGE_TESTS = cd web && for browser in chromium firefox; do \
   SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; \
-  SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_BROWSER=$$browser node --test site_test.mjs || exit 1; done && \
+  SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser \
+    node --test site_test.mjs || exit 1; done && \
   SOMMA_PAGE=$(abspath $(WEB_PAGE)) xvfb-run -a node --test webkit_test.mjs && \
-  SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_BROWSER=webkit xvfb-run -a node --test site_test.mjs
+  SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=webkit \
+    xvfb-run -a node --test site_test.mjs
 
 test-web: web
 	$(call require,test -x /usr/bin/chromium,Chromium,chromium)

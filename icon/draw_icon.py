@@ -3,10 +3,13 @@
 figure: somma-frazioni.ico for Windows, at 16, 32, 48 and 256 pixels (the 256
 px image as PNG, as Windows expects it for its large views, and the 16 px one
 drawn on the pixel grid, so that the fraction still reads); for Linux desktops
-somma-frazioni.svg and somma-frazioni-48.png; and for the web app the same SVG
-and somma-frazioni-192.png, which iPadOS takes for its home screen. Run it
-only to change the icon; the builds take the files as they are committed, and
-`draw_icon.py --check` (a test) fails when they are not what this draws."""
+somma-frazioni.svg and somma-frazioni-48.png; and for the web app the same SVG,
+somma-frazioni-192.png and -512.png, somma-frazioni-maskable-512.png, the
+figure smaller on a square without corners, all of it within the circle that
+a launcher's mask keeps, and somma-frazioni-180.png, which iOS and iPadOS take
+for the home screen. Run it only to change the icon; the builds take the files
+as they are committed, and `draw_icon.py --check` (a test) fails when they are
+not what this draws."""
 
 import os
 import struct
@@ -32,27 +35,33 @@ STROKES_16 = [
 ]
 RADIUS = 0.18
 SAMPLES = 8
+# A maskable icon's safe zone is the circle of 40 % of its size around its
+# centre: the figure, whose farthest corner is 0.48 from the centre, is drawn
+# at 0.8 of its size there, and the background fills the square.
+MASKABLE_SCALE = 0.8
 
 
-def strokes(size):
+def strokes(size, maskable=False):
+    if maskable:
+        return [tuple(0.5 + (v - 0.5) * MASKABLE_SCALE for v in rectangle) for rectangle in STROKES]
     if size == 16:
         return [tuple(v / 16 for v in rectangle) for rectangle in STROKES_16]
     return STROKES
 
 
-def inside_background(x, y):
-    cx = min(max(x, RADIUS), 1 - RADIUS)
-    cy = min(max(y, RADIUS), 1 - RADIUS)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= RADIUS ** 2
+def inside_background(x, y, radius=RADIUS):
+    cx = min(max(x, radius), 1 - radius)
+    cy = min(max(y, radius), 1 - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
 
 
-def pixel(size, column, row, figure):
+def sampled_pixel(size, column, row, figure, radius):
     background = white = 0
     for i in range(SAMPLES):
         for j in range(SAMPLES):
             x = (column + (i + 0.5) / SAMPLES) / size
             y = (row + (j + 0.5) / SAMPLES) / size
-            if not inside_background(x, y):
+            if not inside_background(x, y, radius):
                 continue
             background += 1
             white += any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in figure)
@@ -63,9 +72,23 @@ def pixel(size, column, row, figure):
     return (red, green, blue, round(255 * background / SAMPLES ** 2))
 
 
-def rows(size):
-    figure = strokes(size)
-    return [[pixel(size, c, r, figure) for c in range(size)] for r in range(size)]
+def pixel(size, column, row, figure, radius):
+    """What sampled_pixel gives, found without sampling where the pixel lies
+    whole inside the background and whole inside a stroke or outside all."""
+    x0, y0, x1, y1 = column / size, row / size, (column + 1) / size, (row + 1) / size
+    corners = ((x0, y0), (x1, y0), (x0, y1), (x1, y1))
+    if all(inside_background(x, y, radius) for x, y in corners):
+        if any(a <= x0 and x1 <= c and b <= y0 and y1 <= d for a, b, c, d in figure):
+            return WHITE + (255,)
+        if all(x1 <= a or c <= x0 or y1 <= b or d <= y0 for a, b, c, d in figure):
+            return BLUE + (255,)
+    return sampled_pixel(size, column, row, figure, radius)
+
+
+def rows(size, maskable=False):
+    figure = strokes(size, maskable)
+    radius = 0 if maskable else RADIUS
+    return [[pixel(size, c, r, figure, radius) for c in range(size)] for r in range(size)]
 
 
 def bitmap(size):
@@ -76,11 +99,11 @@ def bitmap(size):
     return header + pixels + mask
 
 
-def png(size):
+def png(size, maskable=False):
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data)))
-    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows(size))
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows(size, maskable))
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
@@ -118,6 +141,9 @@ FILES = {
     "somma-frazioni.svg": svg,
     "somma-frazioni-48.png": lambda: png(48),
     "somma-frazioni-192.png": lambda: png(192),
+    "somma-frazioni-512.png": lambda: png(512),
+    "somma-frazioni-maskable-512.png": lambda: png(512, maskable=True),
+    "somma-frazioni-180.png": lambda: png(180),
 }
 
 
