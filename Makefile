@@ -18,8 +18,9 @@
 ##   make uninstall           remove it, with the same PREFIX and DESTDIR
 ##   make package             the Debian package, into build/package/
 ##                            (needs dpkg-dev debhelper)
-##   make windows             the Windows program and zip, in build/windows/
-##                            (needs g++-mingw-w64-x86-64-posix zip)
+##   make windows             the Windows program, its zip and its installer
+##                            package, in build/windows/ (needs zip wixl
+##                            g++-mingw-w64-x86-64-posix msitools faketime)
 ##   make test-windows        the suite built for Windows, run under wine
 ##                            (needs wine wine64 googletest too)
 ##   make stress-windows      that suite five times, on two busy processors
@@ -191,20 +192,27 @@ cross:
 	ctest --preset cross-$(TARGET) -j $(JOBS)
 
 has_mingw = $(call has_command,x86_64-w64-mingw32-g++-posix)
+define require_msi_tools
+$(call require,$(call has_command,wixl),wixl,wixl)
+$(call require,$(call has_command,msibuild),msitools,msitools)
+$(call require,$(call has_command,faketime),faketime,faketime)
+endef
 
 windows:
 	$(require_cmake)
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,groff),groff,groff-base)
 	$(call require,$(call has_command,zip),zip,zip)
+	$(require_msi_tools)
 	@cmake --preset windows -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset windows -j $(JOBS)
-	@ls build/windows/somma-frazioni-$(VERSION)-win64.zip
+	@ls build/windows/somma-frazioni-$(VERSION)-win64.zip build/windows/somma-frazioni-$(VERSION)-win64.msi
 
 test-windows:
 	$(require_cmake)
 	$(call require,$(has_mingw),MinGW-w64,g++-mingw-w64-x86-64-posix)
 	$(call require,$(call has_command,wine),wine,wine wine64)
+	$(require_msi_tools)
 	$(require_googletest_sources)
 	@cmake --preset windows-tests -DSOMMA_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset windows-tests -j $(JOBS)
