@@ -575,7 +575,7 @@ test('a negative result is said with its sign', async () => {
   await again();
   await typeLine('-1 2 0 1 0 1');
   await inMode('key');
-  assert.match((await announcements()).at(-1), /La frazione risultante è -1 fratto 2\./);
+  assert.match((await announcements()).at(-1), /La frazione risultante è meno 1 fratto 2\./);
   await endWithTheKeyA();
 });
 
@@ -647,7 +647,7 @@ const theWorking = () => page.evaluate(() => {
     steps: [...section.querySelectorAll('.working-steps > li')].map((step) => [...step.querySelectorAll('.working-line')]
         .map((line) => line.querySelector('.only-for-screen-readers').textContent)),
     drawn,
-    picture: section.querySelector('figcaption')?.textContent ?? null,
+    picture: section.querySelector('.picture-caption')?.textContent ?? null,
   };
 });
 
@@ -656,56 +656,31 @@ async function workingShown() {
   return theWorking();
 }
 
-// The sums of the table: the lines that the working must have, among them
-// its last, which is the terminal's result.
-const workedSums = [
-  ['1 2 1 3 1 6', '6 / 6', ['1 fratto 2.', '6 uguale 2 per 3.', 'Il minimo comune multiplo è 2 per 3, cioè 6.',
-                            'uguale 6 fratto 6.']],
-  ['2 4 3 9 5 10', '8 / 6', ['2 fratto 4 uguale 1 fratto 2.', '5 fratto 10 uguale 1 fratto 2.',
-                             'uguale 3 più 2 più 3, tutto fratto 6;', 'uguale 8 fratto 6.']],
-  ['-2 4 1 3 1 6', '0 / 12', ['meno 2 fratto 4.', '4 uguale 2 al quadrato.',
-                              'Il minimo comune multiplo è 2 al quadrato per 3, cioè 12.', 'uguale 0 fratto 12.']],
-  ['1 -7 1 3 1 1', '25 / 21', ['1 fratto meno 7.', '7 uguale 7.', '1 uguale 1.',
-                               'uguale 21 diviso meno 7 per 1, più 21 diviso 3 per 1, più 21 diviso 1 per 1, ' +
-                               'tutto fratto 21;', 'uguale meno 3 più 7 più 21, tutto fratto 21;',
-                               'uguale 25 fratto 21.']],
-  ['0 5 1 5 2 5', '3 / 5', ['0 fratto 5.', 'Il minimo comune multiplo è 5.', 'uguale 3 fratto 5.']],
-];
-for (const [values, result, lines] of workedSums) {
-  test(`after ${values} the working shows how the program reached ${result}`, async () => {
+// The worked sums, which the program's tests and the working's test read too:
+// the page shows the working of each that the program does not refuse, every
+// line of it heard as the table says, and none of a refused one.
+const WORKED_SUMS = JSON.parse(readFileSync(new URL('../tests/support/worked_sums.json', import.meta.url), 'utf8'));
+for (const {name, values, working, heard} of WORKED_SUMS) {
+  test(`after ${values} the page shows the working of ${name}, or none where the program refuses the sum`,
+       async () => {
     await again();
     await page.keyboard.type(values);
     assert.equal(await theWorking(), null, 'a working while the values are typed');
     await page.keyboard.press('Enter');
-    const working = await workingShown();
-    await shows(`La frazione risultante e':  ${result}`);
-    assert.equal(working.title, 'Il procedimento');
-    assert.equal(working.drawn, true, 'its fractions are not drawn as fractions');
-    const all = working.steps.flat();
-    for (const line of lines) assert.ok(all.includes(line), `no line "${line}" in:\n${all.join('\n')}`);
-    const [numerator, denominator] = result.split(' / ');
-    assert.equal(all.at(-1), `uguale ${numerator.replace('-', 'meno ')} fratto ${denominator}.`);
+    if (!working) {
+      assert.equal(await exitStatus(), 1);
+      assert.equal(await theWorking(), null, 'a working for a refused sum');
+      return;
+    }
+    const shown = await workingShown();
+    await shows(`La frazione risultante e':  ${working.numerator} / ${working.commonDenominator.value}`);
+    assert.equal(shown.title, 'Il procedimento');
+    assert.equal(shown.drawn, true, 'its fractions are not drawn as fractions');
+    assert.deepEqual(shown.steps.flat(), heard);
     await endWithTheKeyA();
     assert.notEqual(await theWorking(), null, 'the working went at the end of the run');
   });
 }
-
-test('a working with every kind of step: a reduction, powers, a negative denominator and term, a denominator 1',
-     async () => {
-  await again();
-  await typeLine('6 28 1 -9 5 1');
-  assert.deepEqual((await workingShown()).steps, [
-    ['6 fratto 28 uguale 3 fratto 14.', '1 fratto meno 9.', '5 fratto 1.'],
-    ['14 uguale 2 per 7.', '9 uguale 3 al quadrato.', '1 uguale 1.',
-     'Il minimo comune multiplo è 2 per 3 al quadrato per 7, cioè 126.'],
-    ['3 fratto 14 più 1 fratto meno 9 più 5 fratto 1',
-     'uguale 126 diviso 14 per 3, più 126 diviso meno 9 per 1, più 126 diviso 1 per 5, tutto fratto 126;',
-     'uguale 27 più meno 14 più 630, tutto fratto 126;', 'uguale 643 fratto 126.'],
-  ]);
-  const shown = await page.evaluate(() => document.querySelector('#working .working-steps').innerText);
-  assert.match(shown.replace(/\s/g, ''), /643126/, 'the result is not on the screen');
-  await endWithTheKeyA();
-});
 
 test('a refused input shows no working, and Ricomincia takes the last one away', async () => {
   await again();
@@ -719,7 +694,8 @@ test('a refused input shows no working, and Ricomincia takes the last one away',
   assert.equal(await theWorking(), null, 'a working for a refused sum');
   await again();
   await typeLine('2 4 3 9 5 10');
-  assert.ok((await workingShown()).steps.flat().includes('uguale 8 fratto 6.'), 'the new run\'s working');
+  assert.ok((await workingShown()).steps.flat().includes('uguale 8 fratto 6, il risultato del programma.'),
+            'the new run\'s working');
   await endWithTheKeyA();
 });
 
@@ -748,11 +724,11 @@ test('the picture goes when its parts would be narrower than 8 pixels, and comes
   assert.notEqual((await workingShown()).picture, null, 'no picture at 1000 pixels');
   await page.setViewport({width: 400, height: 800});
   try {
-    await page.waitForFunction(() => document.querySelector('#working figure') === null, {timeout: patience});
+    await page.waitForFunction(() => document.querySelector('#working .working-picture') === null, {timeout: patience});
   } finally {
     await page.setViewport({width: 1000, height: 800});
   }
-  await page.waitForFunction(() => document.querySelector('#working figure') !== null, {timeout: patience});
+  await page.waitForFunction(() => document.querySelector('#working .working-picture') !== null, {timeout: patience});
   await endWithTheKeyA();
 });
 
@@ -957,6 +933,39 @@ for (const [name, viewport] of screens) {
   });
 }
 
+// What of the working stands beyond its section's sides, and whether the
+// section scrolls sideways.
+const workingCutOff = () => page.evaluate(() => {
+  const section = document.getElementById('working');
+  const {left, right} = section.getBoundingClientRect();
+  const pieces = [...section.querySelectorAll('math, .note, h3, h4, p, svg')];
+  return {
+    outside: pieces.filter((piece) => {
+      const box = piece.getBoundingClientRect();
+      return box.left < left - 0.5 || box.right > right + 0.5;
+    }).map((piece) => piece.textContent.slice(0, 60) || piece.tagName),
+    scrolls: section.scrollWidth > section.clientWidth,
+  };
+});
+
+// The longest lines of the working, on the narrowest screen and at 200 %:
+// they break where a pupil breaks them, and every digit is in view.
+for (const [name, viewport] of [screens[3], screens[2]]) {
+  test(`on ${name} the longest workings are whole in view, without scrolling sideways`, async () => {
+    await onAPageOfItsOwn(viewport, async () => {
+      await showsPrompt();
+      for (const values of ['1999 2000 1 1999 1 3', '1 30030 1 17 1 19', '-1 2147483646 1 2147483646 1 1',
+                            '-2 4 1 3 1 6']) {
+        await typeLine(values);
+        await workingShown();
+        assert.deepEqual(await workingCutOff(), {outside: [], scrolls: false}, `the working of ${values}`);
+        await endWithTheKeyA();
+        await again();
+      }
+    });
+  });
+}
+
 // Whether the screen shows exactly `lines` (wrapped as the terminal's width
 // has them) and has nothing that scrolled off it above.
 const screenIsExactly = (lines) => page.waitForFunction((text) => {
@@ -1154,7 +1163,7 @@ test('printed, the dialogue is dark on white and the controls are left out',
     await page.pdf({path: pdf, printBackground: true});
     const text = execFileSync('pdftotext', ['-layout', pdf, '-'], {encoding: 'utf8'});
     assert.match(text, /La frazione risultante e':\s+6 \/ 6/);
-    assert.match(text, /Il procedimento[\s\S]*Le frazioni ridotte ai minimi termini/, 'the working is not printed');
+    assert.match(text, /Il procedimento[\s\S]*Le frazioni e i loro minimi termini/, 'the working is not printed');
     assert.doesNotMatch(text, /Ricomincia/);
     const words = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], {encoding: 'utf8'});
     const box = words.match(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">risultante</)
@@ -1204,6 +1213,49 @@ test('printed, a line wider than the paper is printed whole',
   });
 });
 
+// The working printed on A4 and on Letter, with the margins a browser prints
+// with and with none: its words and its picture, drawn for a screen wider
+// than the paper, inside the paper, clear of its edges.
+test('printed on A4 and Letter, with margins and without, the working and its picture are inside the paper',
+     {skip: !inChromium && 'printing to a file through the DevTools protocol'}, async () => {
+  await again();
+  await typeLine('1 4 1 3 1 5');  // 60 parts, drawn as wide as the screen
+  await workingShown();
+  await page.waitForFunction(() => document.querySelector('#working .working-picture') !== null, {timeout: patience});
+  const folder = mkdtempSync(join(tmpdir(), 'somma-print-'));
+  try {
+    for (const [paper, margin] of [['A4', '0.4in'], ['Letter', '0.4in'], ['A4', '0'], ['Letter', '0']]) {
+      const what = `${paper} with margins of ${margin}`;
+      const pdf = join(folder, 'page.pdf');
+      await page.pdf({path: pdf, format: paper, margin: {top: margin, right: margin, bottom: margin, left: margin}});
+      const boxes = execFileSync('pdftotext', ['-bbox', pdf, '-'], {encoding: 'utf8'});
+      const paperWidth = Number(boxes.match(/<page width="([\d.]+)"/)[1]);
+      const off = [...boxes.matchAll(/xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g)]
+          .filter(([, left, right]) => Number(left) < 0 || Number(right) > paperWidth).map(([, , , word]) => word);
+      assert.deepEqual(off, [], `words beyond the paper's edge, on ${what}`);
+      assert.match(boxes, />procedimento</, `the working is not printed on ${what}`);
+      // Every page as pixels: nothing drawn within a millimetre of the paper's sides.
+      for (const name of readdirSync(folder).filter((file) => file.endsWith('.pgm'))) rmSync(join(folder, name));
+      execFileSync('pdftoppm', ['-gray', '-r', '100', pdf, join(folder, 'page')]);
+      for (const image of readdirSync(folder).filter((name) => name.endsWith('.pgm'))) {
+        const pgm = readFileSync(join(folder, image));
+        const [header, width, height] = pgm.toString('latin1', 0, 20).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
+        const edge = 4;  // a millimetre at 100 dpi
+        let drawn = 0;
+        for (let y = 0; y < Number(height); ++y) {
+          for (const x of [...Array(edge).keys()].flatMap((i) => [i, Number(width) - 1 - i])) {
+            if (pgm[header.length + y * Number(width) + x] < 200) ++drawn;
+          }
+        }
+        assert.equal(drawn, 0, `something drawn at the paper's side on ${image} of ${what}`);
+      }
+    }
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+  await endWithTheKeyA();
+});
+
 test('the terminal\'s scroll bar is drawn in the terminal\'s colours', async () => {
   const colours = await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-viewport')).scrollbarColor);
   const [thumb, track] = colours.match(/rgba?\([^)]*\)/g) ?? [];
@@ -1228,7 +1280,7 @@ test('the cursor and the working\'s picture are seen in forced colours',
   await again();
   await typeLine('1 2 1 3 1 6');
   await workingShown();
-  const {cursor, colours} = await withDevTools(async (client) => {
+  const {cursor, colours, outlines} = await withDevTools(async (client) => {
     await client.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
     try {
       return {cursor: await page.evaluate(() => {
@@ -1236,11 +1288,26 @@ test('the cursor and the working\'s picture are seen in forced colours',
         return {forced: matchMedia('(forced-colors: active)').matches, adjust: style.forcedColorAdjust,
                 background: style.backgroundColor,
                 screen: getComputedStyle(document.querySelector('.xterm-screen')).backgroundColor};
-      }), colours: await workingColours()};
+      }), colours: await workingColours(), outlines: await page.evaluate(async () => {
+        // The working's section framed only while it has the focus, clear of its text.
+        const section = document.getElementById('working');
+        const outline = () => {
+          const style = getComputedStyle(section);
+          return {style: style.outlineStyle, offset: parseFloat(style.outlineOffset)};
+        };
+        const unfocused = outline();
+        section.focus({focusVisible: true});
+        const focused = outline();
+        document.querySelector('.xterm-helper-textarea').focus();  // the key wait's again
+        return {unfocused, focused};
+      })};
     } finally {
       await client.send('Emulation.setEmulatedMedia', {features: []});
     }
   });
+  assert.equal(outlines.unfocused.style, 'none', 'the working framed without the focus');
+  assert.notEqual(outlines.focused.style, 'none', 'the working not framed with the focus');
+  assert.ok(outlines.focused.offset >= 2, `the frame ${outlines.focused.offset} px from the text`);
   assert.equal(cursor.forced, true);
   assert.equal(cursor.adjust, 'none');
   assert.notEqual(cursor.background, 'rgba(0, 0, 0, 0)');

@@ -171,17 +171,20 @@ test('the end is said once, with no quotes or brackets read aloud; Tab reaches R
   const everything = spoken().join('\n');
   assert.doesNotMatch(everything, /virgolette|quadra|[«»[\]]|m\.c\.m\.|e'| \/ /);
   assert.doesNotMatch(everything, /diviso|al quadrato|uguale/, 'the working was read unasked');
+  assert.doesNotMatch(everything, /-\d/, 'a sign read as punctuation');
 });
 
-// The working of 1/2 + 1/3 + 1/6, a line at a time, in the words a teacher reads it with.
-const workingRead = [
-  'Il procedimento', 'Le frazioni ridotte ai minimi termini', '1 fratto 2.', '1 fratto 3.', '1 fratto 6.',
-  'Il minimo comune multiplo dei denominatori', '2 uguale 2.', '3 uguale 3.', '6 uguale 2 per 3.',
-  'Il minimo comune multiplo è 2 per 3, cioè 6.', 'La somma sul minimo comune multiplo',
-  '1 fratto 2 più 1 fratto 3 più 1 fratto 6',
-  'uguale 6 diviso 2 per 1, più 6 diviso 3 per 1, più 6 diviso 6 per 1, tutto fratto 6;',
-  'uguale 3 più 2 più 1, tutto fratto 6;', 'uguale 6 fratto 6.',
-];
+// The working of 1/2 + 1/3 + 1/6, a line at a time, in the words a teacher
+// reads it with: each step's title and lines, as the worked sums say them.
+const sixSixths = JSON.parse(readFileSync(new URL('../tests/support/worked_sums.json', import.meta.url), 'utf8'))
+    .find(({values}) => values === '1 2 1 3 1 6');
+let linesBefore = 0;
+const workingRead = ['Il procedimento', ...Object.entries(sixSixths.steps).flatMap(([title, lines]) => {
+  linesBefore += lines.length;
+  return [title, ...sixSixths.heard.slice(linesBefore - lines.length, linesBefore)];
+})];
+// The picture of its parts, in the sum's step: its title and its one sentence.
+const pictureRead = ['Le parti in figura', 'Ogni striscia è l\'intero diviso in 6 parti uguali'];
 
 test('Tab from Ricomincia reaches the working, read line by line in Italian words, each line once', async () => {
   const from = orcaOutput().length;
@@ -189,7 +192,7 @@ test('Tab from Ricomincia reaches the working, read line by line in Italian word
   await heard('speech', /Il procedimento/, from);
   // Where Orca says only the beginning, Down and the next line said, until
   // the last line of the working.
-  for (let line = 0; line < 40 && !spoken(from).some((text) => text.includes('uguale 6 fratto 6.')); ++line) {
+  for (let line = 0; line < 60 && !spoken(from).some((text) => text.includes(workingRead.at(-1))); ++line) {
     const before = orcaOutput().length;
     keys('Down');
     await heard('speech', /\S/, before);
@@ -198,8 +201,15 @@ test('Tab from Ricomincia reaches the working, read line by line in Italian word
   const places = workingRead.map((text) => said.indexOf(text));
   assert.ok(places.every((place) => place >= 0), `heard: ${said}`);
   assert.deepEqual([...places].sort((a, b) => a - b), places, `heard out of order: ${said}`);
-  for (const text of ['Le frazioni ridotte ai minimi termini', '6 uguale 2 per 3.', 'uguale 6 fratto 6.']) {
+  for (const text of ['Le frazioni e i loro minimi termini', '6 uguale 2 per 3.', workingRead.at(-1)]) {
     assert.equal(said.split(text).length - 1, 1, `"${text}" heard more than once: ${said}`);
   }
-  assert.doesNotMatch(said, /m\.c\.m\.|inizio frazione|[·:]/, 'the math read as well as its words');
+  // The picture is heard as its sentence, in the sum's step, with no list of what it draws.
+  const picture = pictureRead.map((text) => said.indexOf(text));
+  assert.ok(picture.every((place) => place > said.indexOf('La somma sul minimo comune multiplo')), `heard: ${said}`);
+  assert.ok(picture[1] < said.indexOf('L\'ultimo passo, per te'), `the picture heard outside its step: ${said}`);
+  assert.doesNotMatch(said.slice(picture[0], said.indexOf('L\'ultimo passo, per te')), /elenco|list/i,
+                      'the picture heard as a list');
+  assert.equal(said.split(pictureRead[1]).length - 1, 1, `the picture's sentence heard more than once: ${said}`);
+  assert.doesNotMatch(said, /m\.c\.m\.|M\.C\.D\.|inizio frazione|·|\d ?: ?\d/, 'the math read as well as its words');
 });

@@ -47,8 +47,8 @@ const FOR_LISTENING = [
 
 function forListening(line) {
   const known = FOR_LISTENING.find(([shown]) => shown.test(line));
-  if (known) return line.replace(...known);
-  return line.replace(/\be'/g, 'è').replace(/ \/ /g, ' fratto ');
+  const heard = known ? line.replace(...known) : line.replace(/\be'/g, 'è').replace(/ \/ /g, ' fratto ');
+  return heard.replace(/-(?=\d)/g, 'meno ');  // as the working says it
 }
 
 // The page's log for screen readers: each item one announcement, said once.
@@ -64,8 +64,8 @@ function announcer(log) {
 // ---- the working ----
 
 // Shows the working of a run's sum (working.js) in `section`, under the
-// terminal, with its picture where the parts fit the section's width, drawn
-// again when the width changes; `clear` takes it away.
+// terminal, with its picture in its sum's step where the parts fit the
+// section's width, drawn again when the width changes; `clear` takes it away.
 function workingShower(section) {
   let shown = null;  // the working on the page
   let picture = null;  // its picture's place
@@ -85,8 +85,7 @@ function workingShower(section) {
       }
       shown = working;
       section.innerHTML = workingMarkup(working);
-      picture = document.createElement('div');
-      section.append(picture);
+      picture = section.querySelector('.working-picture-place');
       section.hidden = false;
       draw();
     },

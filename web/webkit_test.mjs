@@ -6,9 +6,13 @@
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
+import {readFileSync} from 'node:fs';
 import {pathToFileURL} from 'node:url';
 import {fontCellWidths} from './probes.mjs';
 import {webKitSession} from './webdriver.mjs';
+
+// The worked sums, as the program's tests and the page's read them.
+const WORKED_SUMS = JSON.parse(readFileSync(new URL('../tests/support/worked_sums.json', import.meta.url), 'utf8'));
 
 const pagePath = process.env.SOMMA_PAGE;
 const patience = 20000;  // only a guard against a test that would hang
@@ -250,7 +254,7 @@ const theWorking = () => run(`const section = document.getElementById('working')
     return above.height > 0 && above.bottom <= below.top + 1;
   });
   return {lines: [...section.querySelectorAll('.working-line .only-for-screen-readers')].map((line) => line.textContent),
-          drawn, pictured: section.querySelector('figure') !== null};`);
+          drawn, pictured: section.querySelector('.working-picture') !== null};`);
 
 test('the working of the sum, drawn as MathML, with its picture where the values allow; Ricomincia clears it',
      async () => {
@@ -261,8 +265,7 @@ test('the working of the sum, drawn as MathML, with its picture where the values
   const working = await theWorking();
   assert.equal(working.drawn, true, 'its fractions are not drawn as fractions');
   assert.equal(working.pictured, false, 'a picture with a negative term');
-  assert.deepEqual([working.lines[0], working.lines.at(-1)],
-                   ['6 fratto 28 uguale 3 fratto 14.', 'uguale 643 fratto 126.']);
+  assert.deepEqual(working.lines, WORKED_SUMS.find(({values}) => values === '6 28 1 -9 5 1').heard);
   await press('a');
   await exitStatus();
   await again();
@@ -272,6 +275,31 @@ test('the working of the sum, drawn as MathML, with its picture where the values
   assert.equal((await theWorking()).pictured, true, 'no picture of 8/6');
   await press('a');
   await exitStatus();
+});
+
+// In the narrowest window, the longest workings break where a pupil breaks
+// them: every digit in view, without scrolling sideways.
+test('in the narrowest window the longest workings are whole in view, without scrolling sideways', async () => {
+  const window = await inSession('GET', '/window/rect');
+  await inSession('POST', '/window/rect', {width: 320, height: 640});
+  try {
+    for (const values of ['1999 2000 1 1999 1 3', '-1 2147483646 1 2147483646 1 1']) {
+      await again();
+      await typeLine(values);
+      await until(() => !document.getElementById('working').hidden, null, 'the working');
+      assert.deepEqual(await run(`const section = document.getElementById('working');
+        const {left, right} = section.getBoundingClientRect();
+        return {outside: [...section.querySelectorAll('math, .note, h3, p')].filter((piece) => {
+          const box = piece.getBoundingClientRect();
+          return box.left < left - 0.5 || box.right > right + 0.5;
+        }).map((piece) => piece.textContent.slice(0, 60)), scrolls: section.scrollWidth > section.clientWidth};`),
+                       {outside: [], scrolls: false}, `the working of ${values}`);
+      await press('a');
+      await exitStatus();
+    }
+  } finally {
+    await inSession('POST', '/window/rect', {width: window.width, height: window.height});
+  }
 });
 
 test('the terminal\'s font draws every character in an even cell', async () => {

@@ -32,9 +32,12 @@ function element(tag, attributes, ...children) {
 const isNegative = (number) => number.startsWith('-');
 const digitsOf = (number) => (isNegative(number) ? number.slice(1) : number);
 
-// An operator; ':' spaced as the binary operator it is here, not as punctuation.
-const mo = (operator) =>
-  element('mo', operator === ':' ? {lspace: '0.2222em', rspace: '0.2222em'} : {}, escaped(operator));
+// An operator. A binary one is spaced as such also where it starts a piece
+// of a line (which would make it a prefix), and ':' as the division it is
+// here, not as punctuation.
+const BINARY = new Set(['+', '=', TIMES]);
+const mo = (operator) => element('mo', operator === ':' ? {lspace: '0.2222em', rspace: '0.2222em'}
+    : BINARY.has(operator) ? {form: 'infix'} : {}, escaped(operator));
 const mrow = (...children) => element('mrow', {}, ...children);
 
 // A number as it stands first in a row: with its sign.
@@ -48,9 +51,22 @@ const operand = (number) => (isNegative(number) ? mrow(mo('('), mn(number), mo('
 
 const mfrac = (numerator, denominator) => element('mfrac', {}, numerator, denominator);
 const fraction = ([numerator, denominator]) => mfrac(mn(numerator), mn(denominator));
+// A fraction after an operator: in parentheses where a sign is in it.
+const fractionOperand = (pair) =>
+  (pair.some(isNegative) ? mrow(mo('('), fraction(pair), mo(')')) : fraction(pair));
+// A fraction with its sign in front, a whole number where its denominator is 1.
+const signedFraction = ([numerator, denominator]) => {
+  if (denominator === '1') return mn(numerator);
+  const drawn = mfrac(mn(digitsOf(numerator)), mn(denominator));
+  return isNegative(numerator) ? mrow(element('mo', {form: 'prefix'}, MINUS), drawn) : drawn;
+};
 
 const said = (number) => (isNegative(number) ? `meno ${digitsOf(number)}` : number);
+// The words for a division by an M.C.D., which a screen reader would spell.
+const dividing = (divisor) => `dividendo per il massimo comun divisore ${divisor}`;
 const saidFraction = ([numerator, denominator]) => `${said(numerator)} fratto ${said(denominator)}`;
+const saidSigned = ([numerator, denominator]) => (denominator === '1' ? said(numerator)
+    : `${isNegative(numerator) ? 'meno ' : ''}${digitsOf(numerator)} fratto ${denominator}`);
 
 // Exponents as Italian says them: 2 al quadrato, 2 al cubo, 2 alla quarta...
 const ORDINALS = ['quarta', 'quinta', 'sesta', 'settima', 'ottava', 'nona', 'decima', 'undicesima', 'dodicesima',
@@ -69,52 +85,80 @@ function saidPower([prime, exponent]) {
 const power = ([prime, exponent]) =>
   (exponent === '1' ? mn(prime) : element('msup', {}, mn(prime), mn(exponent)));
 
-// A product of prime powers; 1 when there is none.
-function product(factors) {
-  if (factors.length === 0) return {seen: mn('1'), heard: '1'};
-  return {
-    seen: factors.map(power).join(mo(TIMES)),
-    heard: factors.map(saidPower).join(' per '),
-  };
-}
+// ---- lines, laid out in pieces ----
 
-// One line of the working: its math, and its words. The lines of a step
-// stand side by side where they fit; a conclusion starts a row of its own.
-const line = (math, heard, kind = 'working-line') =>
-  element('p', {class: kind}, element('math', {displaystyle: 'true', 'aria-hidden': 'true'}, math),
-          element('span', {class: 'only-for-screen-readers'}, escaped(heard)));
-
+// One line of the working, for the eye and for the ear. MathML breaks no
+// line, so a line is laid out in pieces that the browser wraps where a pupil
+// breaks a long line: before "=" or an operator, which starts the next row.
+// Each piece is MathML (`math`) or a few words (`note`); `heard` is the line
+// in words for a screen reader, to which the pieces are hidden. A conclusion
+// starts a row of its own among the lines of its step.
+const math = (markup) => element('math', {displaystyle: 'true', 'aria-hidden': 'true'}, markup);
+const note = (words) => element('span', {class: 'note', 'aria-hidden': 'true'}, escaped(words));
+const line = (pieces, heard, kind = 'working-line') =>
+  element('p', {class: kind}, ...pieces, element('span', {class: 'only-for-screen-readers'}, escaped(heard)));
 const CONCLUSION = 'working-line conclusion';
+
+// A product of prime powers, a piece for each factor, the first after `before`.
+const productPieces = (factors, before = '') =>
+  factors.map((factor, i) => math((i === 0 ? before : mo(TIMES)) + power(factor)));
+const saidProduct = (factors) => factors.map(saidPower).join(' per ');
+
+// A fraction whose numerator is a sum of `terms` over `common`, each term a
+// list of pieces (markup each): the numerator wraps between the pieces, a
+// term's "+" at the start of its first, over one fraction line as wide as
+// the widest row.
+const longFraction = (terms, common) => element('span', {class: 'long-fraction'},
+  element('span', {class: 'long-numerator'}, ...terms.flatMap((pieces, i) =>
+    pieces.map((piece, j) => math((i > 0 && j === 0 ? mo('+') : '') + piece)))),
+  element('span', {class: 'long-denominator'}, math(mn(common))));
 
 const step = (title, explanation, lines, kind = 'working-lines') =>
   element('li', {}, element('h3', {}, title), explanation === '' ? '' : element('p', {}, explanation),
           element('div', {class: kind}, ...lines));
 
-// ---- the three steps ----
+// ---- the steps ----
 
-// Each fraction as the program read it, and as it reduced it where it did.
+// Each fraction as the program read it, and as it took it: reduced, with the
+// M.C.D. it divided by; taken as it is where a value is below 2, with its
+// lowest terms beside it for the pupil; or in lowest terms already. A
+// negative denominator's sign is brought in front, as a pupil writes it.
 function reductions(working) {
-  return working.fractions.map(({entered, reduced}) => {
-    const same = entered[0] === reduced[0] && entered[1] === reduced[1];
-    if (same) return line(fraction(entered), `${saidFraction(entered)}.`);
-    return line(fraction(entered) + mo('=') + fraction(reduced),
-                `${saidFraction(entered)} uguale ${saidFraction(reduced)}.`);
+  return working.fractions.map(({entered, reduced, divisor, lowest}) => {
+    const [numerator, denominator, lowestDivisor] = lowest;
+    const inLowestTerms = [numerator, denominator];
+    if (divisor !== '1') {
+      return line([math(fraction(entered)), math(mo('=') + fraction(reduced)), note(`(M.C.D. ${divisor})`)],
+                  `${saidFraction(entered)} uguale ${saidFraction(reduced)}, ${dividing(divisor)}.`);
+    }
+    if (lowestDivisor !== '1') {
+      return line([math(fraction(entered)), note('presa così com\'è, perché un valore è minore di 2;'),
+                   note('ai minimi termini sarebbe'), math(signedFraction(inLowestTerms)),
+                   note(`(M.C.D. ${lowestDivisor})`)],
+                  `${saidFraction(entered)}, che il programma prende così com'è, perché un valore è minore di 2; ` +
+                  `ai minimi termini sarebbe ${saidSigned(inLowestTerms)}, ${dividing(lowestDivisor)}.`);
+    }
+    if (isNegative(entered[1])) {
+      return line([math(fraction(entered)), math(mo('=') + signedFraction(inLowestTerms)),
+                   note('già ai minimi termini')],
+                  `${saidFraction(entered)} uguale ${saidSigned(inLowestTerms)}, già ai minimi termini.`);
+    }
+    return line([math(fraction(entered)), note('già ai minimi termini')],
+                `${saidFraction(entered)}, già ai minimi termini.`);
   });
 }
 
-// Each denominator (by its magnitude) in prime factors, and the m.c.m. from them.
+// Each denominator, without its sign, in prime factors (1 has none), and the
+// m.c.m. from them.
 function commonDenominator(working) {
-  const factored = working.denominators.map(({magnitude, factors}) => {
-    const {seen, heard} = product(factors);
-    return line(mn(magnitude) + mo('=') + seen, `${magnitude} uguale ${heard}.`);
-  });
+  const factored = working.denominators.filter(({magnitude}) => magnitude !== '1').map(({magnitude, factors}) =>
+    line(productPieces(factors, mn(magnitude) + mo('=')), `${magnitude} uguale ${saidProduct(factors)}.`));
   const {value, factors} = working.commonDenominator;
-  const {seen, heard} = product(factors);
-  const bare = factors.length === 0 || (factors.length === 1 && factors[0][1] === '1');
   const mcm = element('mtext', {}, 'm.c.m.') + mo('=');
-  factored.push(bare ? line(mcm + mn(value), `Il minimo comune multiplo è ${value}.`, CONCLUSION)
-                     : line(mcm + seen + mo('=') + mn(value),
-                            `Il minimo comune multiplo è ${heard}, cioè ${value}.`, CONCLUSION));
+  const bare = factors.length === 0 || (factors.length === 1 && factors[0][1] === '1');
+  factored.push(bare ? line([math(mcm + mn(value))], `Il minimo comune multiplo è ${value}.`, CONCLUSION)
+                     : line([...productPieces(factors, mcm), math(mo('=') + mn(value))],
+                            `Il minimo comune multiplo è ${saidProduct(factors)}, cioè ${value}.`, CONCLUSION));
   return factored;
 }
 
@@ -124,32 +168,50 @@ function commonDenominator(working) {
 function sumOverCommonDenominator(working) {
   const {fractions, numerator} = working;
   const common = working.commonDenominator.value;
-  const plus = mo('+');
-  const over = (above) => mfrac(mrow(above), mn(common));
   return [
-    line(fractions.map(({reduced}) => fraction(reduced)).join(plus),
-         fractions.map(({reduced}) => saidFraction(reduced)).join(' più ')),
-    line(mo('=') + over(fractions.map(({reduced: [p, q]}) => mn(common) + mo(':') + operand(q) + mo(TIMES) +
-                                         operand(p)).join(plus)),
+    line(fractions.map(({reduced}, i) => math(i === 0 ? fraction(reduced) : mo('+') + fractionOperand(reduced))),
+         `${fractions.map(({reduced}) => saidFraction(reduced)).join(' più ')}`),
+    line([math(mo('=')), longFraction(fractions.map(({reduced: [p, q]}) =>
+      [mn(common), mo(':') + operand(q), mo(TIMES) + operand(p)]), common)],
          `uguale ${fractions.map(({reduced: [p, q]}) => `${common} diviso ${said(q)} per ${said(p)}`)
              .join(', più ')}, tutto fratto ${common};`),
-    line(mo('=') + over(fractions.map(({term}, i) => (i === 0 ? mn(term) : operand(term))).join(plus)),
+    line([math(mo('=')), longFraction(fractions.map(({term}, i) => [i === 0 ? mn(term) : operand(term)]), common)],
          `uguale ${fractions.map(({term}) => said(term)).join(' più ')}, tutto fratto ${common};`),
-    line(mo('=') + mfrac(mn(numerator), mn(common)), `uguale ${said(numerator)} fratto ${common}.`),
+    line([math(mo('=') + mfrac(mn(numerator), mn(common))), note('il risultato del programma')],
+         `uguale ${said(numerator)} fratto ${common}, il risultato del programma.`, CONCLUSION),
   ];
 }
 
-// The working's steps, under its title.
+// The sum in lowest terms, by its M.C.D., which the program leaves to the
+// pupil; none where it is in lowest terms already, but for a whole number.
+function lastStep(working) {
+  const [numerator, denominator, divisor] = working.lowestSum;
+  if (divisor === '1' && denominator !== '1') return '';
+  const sum = [working.numerator, working.commonDenominator.value];
+  const by = divisor === '1' ? '' : `, ${dividing(divisor)}`;
+  return step('L\'ultimo passo, per te', 'Il programma lascia la somma com\'è; ridurla ai minimi termini tocca a te.',
+              [line([math(fraction(sum)), math(mo('=') + signedFraction([numerator, denominator])),
+                     ...(divisor === '1' ? [] : [note(`(M.C.D. ${divisor})`)])],
+                    `${saidFraction(sum)} uguale ${saidSigned([numerator, denominator])}${by}.`, CONCLUSION)]);
+}
+
+// The working's steps, under its title; the picture of its parts, where it
+// fits (pictureMarkup), goes in the place that the sum's step keeps for it.
 function workingMarkup(working) {
+  const ones = working.denominators.some(({magnitude}) => magnitude === '1') ? ' Il denominatore 1 non ha ' +
+      'fattori primi.' : '';
   return element('h2', {id: 'working-title'}, 'Il procedimento') + element('ol', {class: 'working-steps'},
-    step('Le frazioni ridotte ai minimi termini', '', reductions(working)),
+    step('Le frazioni e i loro minimi termini', '', reductions(working)),
     step('Il minimo comune multiplo dei denominatori',
-         'Ogni denominatore scomposto in fattori primi; il minimo comune multiplo è il prodotto dei ' +
-         'fattori comuni e non comuni, ciascuno con l\'esponente più grande.', commonDenominator(working)),
+         'Ogni denominatore, senza il suo segno, scomposto in fattori primi; il minimo comune multiplo è il ' +
+         `prodotto dei fattori comuni e non comuni, ciascuno con l'esponente più grande.${ones}`,
+         commonDenominator(working)),
     step('La somma sul minimo comune multiplo',
          'Sopra la linea di frazione, per ogni frazione, il minimo comune multiplo diviso il denominatore, per ' +
          'il numeratore.',
-         sumOverCommonDenominator(working), 'working-lines chain'));
+         sumOverCommonDenominator(working), 'working-lines chain').replace(/<\/li>$/,
+             () => `${element('div', {class: 'working-picture-place'})}</li>`),
+    lastStep(working));
 }
 
 // ---- the picture ----
@@ -200,8 +262,11 @@ function pictureMarkup(working, width) {
   const each = rows.slice(0, 3).map(({heard, parts: count}) => `${heard} ${partsOf(count)}`);
   const caption = `Ogni striscia è l'intero diviso in ${value} parti uguali: ${each.slice(0, 2).join(', ')} e ` +
       `${each[2]}; insieme ${partsOf(working.numerator)}, cioè ${working.numerator} fratto ${value}.`;
-  return element('figure', {class: 'working-picture'}, element('figcaption', {}, escaped(caption)),
-                 element('ul', {}, ...drawn));
+  // Under a title of its own, its sentence is what a screen reader hears of
+  // it, once: the drawing is hidden from it.
+  return element('div', {class: 'working-picture'}, element('h4', {}, 'Le parti in figura'),
+                 element('p', {class: 'picture-caption'}, escaped(caption)),
+                 element('ul', {'aria-hidden': 'true'}, ...drawn));
 }
 
 if (typeof module === 'object') module.exports = {workingMarkup, pictureMarkup};

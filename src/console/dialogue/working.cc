@@ -31,6 +31,26 @@ PrimeFactors largest_powers(const Working& working) {
   return merged;
 }
 
+// The greatest common divisor of the magnitudes of a and b, not both 0.
+std::int64_t greatest_common_divisor(std::int64_t a, std::int64_t b) {
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
+  while (b != 0) {
+    const std::int64_t rest = a % b;
+    a = b;
+    b = rest;
+  }
+  return a;
+}
+
+// numerator / denominator, whose denominator is not 0, in lowest terms with
+// its sign in front.
+LowestTerms lowest_terms(std::int64_t numerator, std::int64_t denominator) {
+  const std::int64_t divisor = greatest_common_divisor(numerator, denominator);
+  const std::int64_t sign = denominator < 0 ? -1 : 1;
+  return {sign * numerator / divisor, sign * denominator / divisor, divisor};
+}
+
 // The number as a JSON string of its decimal digits, written out here:
 // std::to_chars would bring a kilobyte more into the web program.
 void append_number(std::string& text, std::int64_t value) {
@@ -55,6 +75,16 @@ void append_pair(std::string& text, std::int64_t first, std::int64_t second) {
   text += ']';
 }
 
+void append_lowest_terms(std::string& text, const LowestTerms& lowest) {
+  text += '[';
+  append_number(text, lowest.numerator);
+  text += ',';
+  append_number(text, lowest.denominator);
+  text += ',';
+  append_number(text, lowest.divisor);
+  text += ']';
+}
+
 void append_factors(std::string& text, const PrimeFactors& factors) {
   text += "\"factors\":[";
   for (std::size_t f = 0; f < factors.count; ++f) {
@@ -74,6 +104,9 @@ Working work_out(std::array<Fraction, 3> entered, SumOverCommonDenominator sum) 
   for (std::size_t i = 0; i < entered.size(); ++i) {
     const Fraction reduced = reduce_fraction(entered[i]);
     working.reduced[i] = reduced;
+    // reduce_fraction divides both by one number, or by none.
+    working.divisors[i] = reduced.numerator == 0 ? 1 : entered[i].numerator / reduced.numerator;
+    working.lowest[i] = lowest_terms(reduced.numerator, reduced.denominator);
     working.terms[i] = std::int64_t{sum.common_denominator / reduced.denominator} * reduced.numerator;
 
     // A sum that fits has no denominator of magnitude 2^31: its m.c.m. would not fit.
@@ -85,6 +118,7 @@ Working work_out(std::array<Fraction, 3> entered, SumOverCommonDenominator sum) 
     }
   }
   working.common_denominator_factors = largest_powers(working);
+  working.lowest_sum = lowest_terms(sum.numerator, sum.common_denominator);
   return working;
 }
 
@@ -96,6 +130,10 @@ std::string working_as_json(const Working& working) {
     append_pair(text, working.entered[i].numerator, working.entered[i].denominator);
     text += ",\"reduced\":";
     append_pair(text, working.reduced[i].numerator, working.reduced[i].denominator);
+    text += ",\"divisor\":";
+    append_number(text, working.divisors[i]);
+    text += ",\"lowest\":";
+    append_lowest_terms(text, working.lowest[i]);
     text += ",\"term\":";
     append_number(text, working.terms[i]);
     text += '}';
@@ -116,6 +154,8 @@ std::string working_as_json(const Working& working) {
   append_factors(text, working.common_denominator_factors);
   text += "},\"numerator\":";
   append_number(text, working.numerator);
+  text += ",\"lowestSum\":";
+  append_lowest_terms(text, working.lowest_sum);
   text += '}';
   return text;
 }
