@@ -256,7 +256,8 @@ test-web: web
 	$(call require,test -x /usr/bin/WebKitWebDriver,WebKitGTK's driver,webkit2gtk-driver)
 	$(call require,$(call has_command,xvfb-run),an X server,xvfb)
 	$(call require,$(call has_command,xclip) && $(call has_command,pdftoppm),xclip and poppler,xclip poppler-utils)
-	cd web && node --test line_discipline_test.mjs working_test.mjs
+	cd web && node --test session_test.mjs working_test.mjs && \
+	  SOMMA_PROGRAM=$(abspath $(WEB_PROGRAM)) node --test program_test.mjs
 	$(PAGE_TESTS)
 
 # The page's benchmark: its size, its prompt against a bare terminal's (in

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "console/keys/key_reader.h"
+#include "console/keys/key_reader_steps.h"
 
 namespace {
 

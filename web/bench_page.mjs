@@ -17,6 +17,7 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {gzipSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import {PROMPT} from './texts.mjs';
 import {webKitSession} from './webdriver.mjs';
 
 const [pagePath, loadsText = '15'] = process.argv.slice(2);
@@ -27,7 +28,7 @@ if (!pagePath) {
 const loads = Number(loadsText);
 const slowdown = 4;
 const here = dirname(fileURLToPath(import.meta.url));
-const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
+const prompt = PROMPT;
 const quartile = (values, share) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * share)];
 const median = (values) => quartile(values, 0.5);
 const ms = (value) => `${value.toFixed(0)} ms`;

@@ -1,9 +1,10 @@
 // Puts the page together as one file that needs nothing else, opened from
 // disk or from any web server: the terminal emulator, its style and its
-// addon that fits it to its box, the program's script, the line discipline,
-// the working's drawing and the page's own script inline (the last four made
-// smaller by terser, the others as they come), and the program's WebAssembly
-// in base64.
+// addon that fits it to its box, the program's script and the page's own
+// modules inline (those two made smaller by terser, the others as they
+// come), and the program's WebAssembly in base64. The page's modules are
+// joined into one script from page.mjs, each in the order of the imports,
+// after those it imports, in a scope of its own that gives what it exports.
 // Beside it, a folder to serve as it is from a static web server as an
 // installable web app that works offline (site.mjs).
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML SITE_FOLDER
@@ -32,15 +33,37 @@ const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=.*$/, 
 
 const smaller = async (code) => (await minify(code, {compress: {passes: 2}, mangle: true})).code;
 
+// The modules that `entry` imports, and theirs, then `entry`, as one script.
+// Each module is a function of its imports that gives its exports, named
+// for its file: `import {a} from './x.mjs'` takes `a` from what x.mjs gave.
+const IMPORT = /^import \{([^}]*)\} from '\.\/([\w]+)\.mjs';\n/gm;
+const EXPORT = /^export (?:async )?(?:function\*?|class|const|let) ([\w$]+)/gm;
+function joined(entry) {
+  const done = new Set();
+  const parts = [];
+  const add = (name) => {
+    if (done.has(name)) return;
+    done.add(name);
+    const source = read(join(here, `${name}.mjs`));
+    const imports = [...source.matchAll(IMPORT)];
+    for (const [, , from] of imports) add(from);
+    const exports = [...source.matchAll(EXPORT)].map(([, exported]) => exported);
+    const body = source.replace(IMPORT, (_, names, from) => `const {${names}} = module_${from};\n`)
+        .replace(/^export /gm, '');
+    if (/^(import|export)\b/m.test(body)) throw new Error(`${name}.mjs has an import or export of another form`);
+    parts.push(`const module_${name} = (() => {\n${body}\nreturn {${exports.join(', ')}};\n})();\n`);
+  };
+  add(entry);
+  return `'use strict';\n${parts.join('')}`;
+}
+
 const parts = {
   '/*XTERM_CSS*/': read(join(xterm, 'css', 'xterm.css')),
   '/*XTERM_JS*/': asScript(withoutSourceMap(read(join(xterm, 'lib', 'xterm.js')))),
   '/*FIT_JS*/': asScript(withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js')))),
   '/*PROGRAM_JS*/': asScript(await smaller(read(programJs))),
   '/*PROGRAM_WASM*/': readFileSync(programJs.replace(/\.js$/, '.wasm')).toString('base64'),
-  '/*LINE_DISCIPLINE_JS*/': asScript(await smaller(read(join(here, 'line_discipline.js')))),
-  '/*WORKING_JS*/': asScript(await smaller(read(join(here, 'working.js')))),
-  '/*TERMINAL_JS*/': asScript(await smaller(read(join(here, 'terminal.js')))),
+  '/*PAGE_JS*/': asScript(await smaller(joined('page'))),
 };
 let page = read(join(here, 'page.html'));
 for (const [mark, text] of Object.entries(parts)) {

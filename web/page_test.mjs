@@ -14,6 +14,8 @@ import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 import {fontCellWidths} from './probes.mjs';
+import {GUIDANCE, MCM_LINE, PROMPT, PROMPT_FOR_LISTENING, RESULT_LINE, WORKING_BELOW, endLine, endedGuidance} from
+  './texts.mjs';
 
 const pagePath = process.env.SOMMA_PAGE;
 const browserName = process.env.SOMMA_BROWSER || 'chromium';
@@ -118,15 +120,12 @@ const textArea = () => page.evaluate(() => document.querySelector('.xterm-helper
 const typingGoesToTheTerminal = () =>
   page.evaluate(() => document.activeElement === document.querySelector('.xterm-helper-textarea'));
 
-const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
-const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
-const lineGuidance = 'Scrivi i sei numeri, numeratore e denominatore di ciascuna frazione, separati da spazi, ' +
-    'poi premi Invio.';
-const keyGuidance = 'Premi un tasto qualsiasi: il programma termina con il codice di quel tasto.';
-const endGuidance = (status) =>
-  `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
-const promptForListening = 'Fornisci 3 frazioni da sommare, ciascuna con numeratore e denominatore.';
-const workingBelow = 'Il procedimento è sotto il terminale.';
+const prompt = PROMPT;
+const lineGuidance = GUIDANCE.line;
+const keyGuidance = GUIDANCE.key;
+const endGuidance = endedGuidance;
+const promptForListening = PROMPT_FOR_LISTENING;
+const workingBelow = WORKING_BELOW;
 
 async function showsPrompt() {
   await showsWrapped(prompt);
@@ -238,7 +237,7 @@ test('the whole dialogue, with the exact texts, the guidance and the end in Ital
   await inMode('key');
   await shows('8 / 6');
   assert.equal((await screen()).trimEnd(),
-               `${prompt}\n2 4 3 9 5 10\nL' m.c.m. delle frazioni e': 6\nLa frazione risultante e':  8 / 6`);
+               `${prompt}\n2 4 3 9 5 10\n${MCM_LINE(6)}\n${RESULT_LINE(8, 6)}`);
   assert.equal(await guidance(), keyGuidance);
   await endWithTheKeyA();
   await shows(`8 / 6\n${endLine(97)}`);
@@ -259,7 +258,7 @@ test('the values over several lines, and Backspace while typing', async () => {
   await page.keyboard.type('8');
   await page.keyboard.press('Backspace');
   await typeLine('9 5 10');
-  await shows("La frazione risultante e':  8 / 6");
+  await shows(RESULT_LINE(8, 6));
   await page.keyboard.press('KeyZ');
   assert.equal(await exitStatus(), 'z'.charCodeAt(0));
   assert.match(await screen(), /\n2\n4 3\n9 5 10\n/);
@@ -283,7 +282,7 @@ for (const [name, type, backspace = () => page.keyboard.press('Backspace')] of t
     await backspace();
     await typedLineIs('1 2 1 3 1 6');
     await page.keyboard.press('Enter');
-    await shows("La frazione risultante e':  6 / 6");
+    await shows(RESULT_LINE(6, 6));
     await endWithTheKeyA();
   });
 }
@@ -334,7 +333,7 @@ test('Backspace takes back a whole character of several bytes', async () => {
   await pressItalian('è');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Enter');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   await endWithTheKeyA();
 });
 
@@ -365,7 +364,7 @@ test('Ctrl+D after a partial line passes the line on, and a second one ends the 
   await withModifier('Control', 'KeyD');
   await withModifier('Control', 'KeyD');
   await inMode('key');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   await page.keyboard.press('KeyB');
   assert.equal(await exitStatus(), 98);
 });
@@ -383,7 +382,7 @@ test('Ctrl+U, and keys without a character, never leave the screen and the line 
   await page.keyboard.press('Backspace');
   await page.keyboard.type('6');
   await page.keyboard.press('Enter');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   assert.match(await screen(), /\n1 2 1 3 1 6\n/);
   await endWithTheKeyA();
 });
@@ -418,7 +417,7 @@ test('Tab and Shift+Tab are left to the browser while the values are typed, and 
   assert.equal(await leftToTheBrowser('Tab', () => page.keyboard.press('Tab')), true, 'Tab');
   await page.click('#terminal');
   await page.keyboard.press('Enter');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   assert.match(await screen(), /\n1 2 1 3 1 6\n/);
   await page.keyboard.press('Tab');  // during the key wait, a key
   assert.equal(await exitStatus(), 9);
@@ -462,7 +461,7 @@ test('Ctrl+V pastes the values, as the browser\'s own paste', async () => {
   await again();
   assert.equal(await leftToTheBrowser('v', () => paste('2 4 3 9\n5 10\n')), true,
                'Ctrl+V was kept from the browser');
-  await shows("La frazione risultante e':  8 / 6");
+  await shows(RESULT_LINE(8, 6));
   assert.match(await screen(), /\n2 4 3 9\n5 10\n/);
   await paste('x', ['Control', 'Shift']);  // during the key wait, no key
   await endWithTheKeyA();
@@ -471,7 +470,7 @@ test('Ctrl+V pastes the values, as the browser\'s own paste', async () => {
 test('a row of a spreadsheet pasted, its values separated by tabs, gives the sum', async () => {
   await again();
   await paste('2\t4\t3\t9\t5\t10\n');
-  await shows("La frazione risultante e':  8 / 6");
+  await shows(RESULT_LINE(8, 6));
   assert.match(await screen(), /\n2 4 3 9 5 10\n/);
   await endWithTheKeyA();
 });
@@ -480,7 +479,7 @@ test('Ctrl+V with Caps Lock on still pastes', async () => {
   await again();
   assert.equal(await leftToTheBrowser('V', () => paste('1 2 1 3 1 6\n', ['Control'], 'V')), true,
                'Ctrl+V (V) was kept from the browser');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   await endWithTheKeyA();
 });
 
@@ -673,7 +672,7 @@ for (const {name, values, working, heard} of WORKED_SUMS) {
       return;
     }
     const shown = await workingShown();
-    await shows(`La frazione risultante e':  ${working.numerator} / ${working.commonDenominator.value}`);
+    await shows(RESULT_LINE(working.numerator, working.commonDenominator.value));
     assert.equal(shown.title, 'Il procedimento');
     assert.equal(shown.drawn, true, 'its fractions are not drawn as fractions');
     assert.deepEqual(shown.steps.flat(), heard);
@@ -756,7 +755,7 @@ test('text inserted without key events, and an input method\'s, types the values
   });
   await shows('2 4 3 9 5 10');
   await page.keyboard.press('Enter');
-  await shows("La frazione risultante e':  8 / 6");
+  await shows(RESULT_LINE(8, 6));
   await inMode('key');
   await withDevTools((client) => client.send('Input.insertText', {text: 'k'}));
   assert.equal(await exitStatus(), 'k'.charCodeAt(0));
@@ -778,7 +777,7 @@ test('an input method\'s words, each committed by Space, type the values; a word
     await client.send('Input.insertText', {text: '10'});
   });
   await page.keyboard.press('Enter');
-  await shows("La frazione risultante e':  8 / 6");
+  await shows(RESULT_LINE(8, 6));
   assert.match(await screen(), /\n2 4 3 9 5 10\n/);
   await endWithTheKeyA();
 });
@@ -812,7 +811,7 @@ test('Enter from an on-screen keyboard, a line break inserted, passes the line o
   await typedLineIs('1 2 1 3 1 6');
   await typeAsAndroid('\n');
   await inMode('key');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   await typeAsAndroid('\n');
   assert.equal(await exitStatus(), 13);
 });
@@ -908,7 +907,7 @@ for (const [name, viewport] of screens) {
       const place = await buttonPlace();
       await typeLine('2147483646 2147483647 0 1 0 1');
       await inMode('key');
-      await showsWrapped("La frazione risultante e':  2147483646 / 2147483647");
+      await showsWrapped(RESULT_LINE(2147483646, 2147483647));
       assert.deepEqual(await buttonPlace(), place, 'Ricomincia moved at the key wait');
       assert.ok(await inView('#guide'), 'what to do at the key wait is out of view');
       // From the m.c.m.'s line on, the program's: no number split between two rows.
@@ -987,7 +986,7 @@ test('a line taller than the screen, taken back across the top of the screen, is
     await screenIsExactly([prompt, '12 34  1 3 1 6']);
     assert.equal(await textArea(), '12 34  1 3 1 6');
     await page.keyboard.press('Enter');
-    await showsWrapped("La frazione risultante e':  87 / 102");
+    await showsWrapped(RESULT_LINE(87, 102));
     await endWithTheKeyA();
   });
 });
@@ -999,8 +998,8 @@ test('after a turn of the phone during the key wait the screen shows each line o
     const values = '1 2147483646 1 2147483646 1 2147483646';
     await typeLine(values);
     await inMode('key');
-    const lines = [prompt, values, "L' m.c.m. delle frazioni e': 2147483646",
-                   "La frazione risultante e':  3 / 2147483646"];
+    const lines = [prompt, values, MCM_LINE(2147483646),
+                   RESULT_LINE(3, 2147483646)];
     const screenWidth = () => document.querySelector('.xterm-screen').getBoundingClientRect().width;
     for (const viewport of [phone, turnedPhone]) {
       const before = await page.evaluate(screenWidth);
@@ -1036,7 +1035,7 @@ test('on a narrow screen Backspace goes back across a wrapped row, and the line 
     await page.setViewport(phone);
     await page.waitForFunction(() => window.innerWidth === 375, {timeout: patience});
     await page.keyboard.press('Enter');
-    await showsWrapped("La frazione risultante e':  6 / 6");
+    await showsWrapped(RESULT_LINE(6, 6));
     const shownLine = unwrapped('0000000001 0000000002 0000000001 0000000003 0000000001 6');
     assert.ok(unwrapped(await screen()).includes(`${shownLine}L'm.c.m.`), 'the line on the screen');
     await endWithTheKeyA();
@@ -1139,7 +1138,7 @@ test('printed, the dialogue is dark on white and the controls are left out',
   await again();
   await typeLine('1 2 1 3 1 6');
   await inMode('key');
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   await workingShown();
   await page.emulateMediaType('print');
   try {

@@ -13,6 +13,7 @@ import {mkdirSync, mkdtempSync, readFileSync, rmSync, watch} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {GUIDANCE, MCM_FOR_LISTENING, PROMPT_FOR_LISTENING, RESULT_FOR_LISTENING, WORKING_BELOW} from './texts.mjs';
 
 const pagePath = process.env.SOMMA_PAGE;
 const browserName = process.env.SOMMA_BROWSER || 'firefox';
@@ -111,7 +112,7 @@ before(async () => {
   await heard('speech', /^Screen reader on|^Lettore schermo attivo/);
   startBrowser(pathToFileURL(pagePath).href);
   await heard('speech', /^Tastiera del programma: scrivi qui i numeri/);
-  typing = await heard('speech', /Fornisci 3 frazioni da sommare, ciascuna con numeratore e denominatore\./);
+  typing = await heard('speech', new RegExp(PROMPT_FOR_LISTENING.replace('.', '\\.')));
 });
 
 // Everything started is ended, and Orca is gone before the next run starts
@@ -151,8 +152,8 @@ test('the least common multiple and the result are heard whole, as words, in ord
   keys('Return');
   await heard('speech', /Premi un tasto qualsiasi/, from);
   const said = spoken(from).join(' ');
-  const places = ['Il minimo comune multiplo delle frazioni è 6.', 'La frazione risultante è 6 fratto 6.',
-                  'Il procedimento è sotto il terminale.', 'Premi un tasto qualsiasi'].map((sentence) => said.indexOf(sentence));
+  const places = [MCM_FOR_LISTENING(6), RESULT_FOR_LISTENING(6, 6), WORKING_BELOW, GUIDANCE.key]
+      .map((sentence) => said.indexOf(sentence));
   assert.ok(places.every((place) => place >= 0), `heard: ${said}`);
   assert.deepEqual([...places].sort((a, b) => a - b), places, `heard out of order: ${said}`);
 });

@@ -9,6 +9,7 @@ import {execFileSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {pathToFileURL} from 'node:url';
 import {fontCellWidths} from './probes.mjs';
+import {MCM_LINE, PROMPT, RESULT_LINE, endLine} from './texts.mjs';
 import {webKitSession} from './webdriver.mjs';
 
 // The worked sums, as the program's tests and the page's read them.
@@ -67,7 +68,7 @@ async function click(selector) {
 
 // ---- the runs ----
 
-const prompt = 'Fornisci 3 frazioni da sommare (num  den):';
+const prompt = PROMPT;
 
 async function newRun() {
   await until((p) => (document.querySelector('.xterm-rows')?.innerText ?? '').replace(/\s/g, '') === p,
@@ -98,14 +99,12 @@ after(async () => {
   await end?.();
 });
 
-const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
-
 test('the whole dialogue, with the exact texts, in WebKit', async () => {
   await typeLine('2 4 3 9 5 10');
   await shows('8 / 6');
   await inMode('key');
   assert.equal((await screenText()).trimEnd(),
-               `${prompt}\n2 4 3 9 5 10\nL' m.c.m. delle frazioni e': 6\nLa frazione risultante e':  8 / 6`);
+               `${prompt}\n2 4 3 9 5 10\n${MCM_LINE(6)}\n${RESULT_LINE(8, 6)}`);
   await press('a');
   assert.equal(await exitStatus(), 97);
   await shows(endLine(97));
@@ -118,7 +117,7 @@ test('Backspace and Ctrl+U leave the screen and the line alike', async () => {
   await press('9 9');
   await press('u', [KEY.control]);
   await press([...'1 2 1 3 1 7', KEY.backspace, '6', KEY.enter]);
-  await shows("La frazione risultante e':  6 / 6");
+  await shows(RESULT_LINE(6, 6));
   assert.match(await screenText(), /\n1 2 1 3 1 6\n/);
   await press('z');
   assert.equal(await exitStatus(), 'z'.charCodeAt(0));
@@ -159,7 +158,7 @@ test('Ctrl+V pastes what the clipboard holds', async () => {
   await again();
   toTheClipboard('2 4 3 9\n5 10\n');
   await press('v', [KEY.control]);
-  await shows("La frazione risultante e':  8 / 6");
+  await shows(RESULT_LINE(8, 6));
   assert.match(await screenText(), /\n2 4 3 9\n5 10\n/);
   await press('q');
   assert.equal(await exitStatus(), 'q'.charCodeAt(0));
@@ -185,7 +184,7 @@ test('a line taller than the screen, taken back across the top of the screen, is
     }, `${prompt}${line}`.replace(/\s/g, ''), `the prompt and ${line} alone`);
     assert.equal(await run("return document.querySelector('.xterm-helper-textarea').value"), line);
     await press([KEY.enter]);
-    await shows("La frazione risultante e':  87 / 102");
+    await shows(RESULT_LINE(87, 102));
     await press('a');
     assert.equal(await exitStatus(), 97);
   } finally {
@@ -260,7 +259,7 @@ test('the working of the sum, drawn as MathML, with its picture where the values
      async () => {
   await again();
   await typeLine('6 28 1 -9 5 1');
-  await shows("La frazione risultante e':  643 / 126");
+  await shows(RESULT_LINE(643, 126));
   await until(() => !document.getElementById('working').hidden, null, 'the working');
   const working = await theWorking();
   assert.equal(working.drawn, true, 'its fractions are not drawn as fractions');

@@ -6,9 +6,8 @@
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
-import {createRequire} from 'node:module';
+import {pictureMarkup, workingMarkup} from './working.mjs';
 
-const {workingMarkup, pictureMarkup} = createRequire(import.meta.url)('./working.js');
 
 // The worked sums, which the program's own tests check working_as_json
 // against: for each, the program's working, and what the page shows of it

@@ -14,6 +14,7 @@
 #include "console/dialogue/fraction_input.h"
 #include "console/dialogue/sum.h"
 #include "console/dialogue/working.h"
+#include "console/terminal/page.h"
 #include "console/terminal/terminal.h"
 
 namespace {

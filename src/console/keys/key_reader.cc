@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/keys/key_code.h"
+#include "console/keys/key_reader_steps.h"
 
 namespace {
 
@@ -506,4 +507,17 @@ KeyStep pause_ran_out(KeyReader& reader) {
     case State::paste: return more(reader, State::paste);
   }
   return key(reader, 0);  // not reached
+}
+
+std::optional<std::int32_t> read_key(NextKeyByte next_byte, void* source) {
+  KeyReader reader;
+  int wait_ms = -1;
+  for (;;) {
+    const int next = next_byte(source, wait_ms);
+    if (next == kReadFailed) return std::nullopt;
+    const KeyStep step =
+        next == kNothingInTime ? pause_ran_out(reader) : feed_byte(reader, static_cast<unsigned char>(next));
+    if (step.kind == KeyStep::Kind::key) return step.code;
+    wait_ms = step.kind == KeyStep::Kind::more ? step.wait_ms : -1;
+  }
 }

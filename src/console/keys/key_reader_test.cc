@@ -1,4 +1,4 @@
-#include "console/keys/key_reader.h"
+#include "console/keys/key_reader_steps.h"
 
 #include <gtest/gtest.h>
 

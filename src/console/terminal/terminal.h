@@ -2,11 +2,11 @@
 // the values from, whether its output goes to a terminal, whether the
 // terminal closes with the program, and the key wait at the end of a run.
 // One source for POSIX terminals, one for Windows consoles and one for the
-// web page implement it; the build takes the platform's.
+// web page implement it; the build takes the platform's. What the web page
+// shows beside its terminal is in page.h.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "console/terminal/input.h"
 
@@ -33,17 +33,6 @@ bool terminal_closes_at_exit();
 // lines. Nothing where standard input is a file or a pipe.
 void drop_unread_input();
 
-// Whether a page beside the terminal shows the working of the sum: the web
-// page has room for it under its terminal. A terminal or a console window has
-// none, and its program carries nothing of the working.
-inline constexpr bool kPageBesideTerminal = SOMMA_PAGE_BESIDE_TERMINAL;
-
-// Hands the working of the sum, as the text of working_as_json
-// (console/dialogue/working.h), to the page beside the terminal, which shows
-// it once the result before it is on the screen. Defined only where
-// kPageBesideTerminal.
-void show_working(std::string_view working);
-
 // Waits for one key at the terminal itself, also when standard input is
 // redirected, and returns its code: the terminal is switched to raw mode for
 // the wait (no echo, no line editing, Ctrl+C a key of code 3) without
@@ -59,7 +48,7 @@ void show_working(std::string_view working);
 // -1 when there is no terminal, its mode cannot be read, set or restored, or
 // reading it fails.
 //
-// On a POSIX terminal the key comes as bytes (see feed_byte in
+// On a POSIX terminal the key comes as bytes (see read_key in
 // console/keys/key_reader.h), on a Windows console as key events (see
 // decode_key_event in console/keys/key_event_decoder.h).
 std::int32_t wait_for_key();

@@ -6,8 +6,7 @@
 // through the same key reader as on POSIX. The reads wait for the page with
 // Asyncify, so the code here keeps its blocking shape. What the program
 // writes, to standard output or standard error, goes to the page's terminal
-// as it is written, a whole write at a time; the working of the sum goes to
-// the page as one text.
+// as it is written, a whole write at a time.
 
 #include "console/terminal/terminal.h"
 
@@ -37,10 +36,6 @@ EM_ASYNC_JS(int, next_key_byte, (int timeout_ms), {
 // Key mode: no echo, no line editing, every byte for the key wait.
 EM_JS(void, set_key_mode, (int on), { Module.terminal.setKeyMode(on !== 0); });
 
-EM_JS(void, hand_over_working, (const char* text, std::size_t length), {
-  Module.terminal.showWorking(HEAPU8.slice(text, text + length));
-});
-
 EM_JS(void, show_output, (const char* bytes, std::size_t count), {
   Module.terminal.write(HEAPU8.slice(bytes, bytes + count));
 });
@@ -65,8 +60,6 @@ long read_standard_input(char* buffer, long capacity) {
 }
 
 bool output_is_terminal() { return true; }
-
-void show_working(std::string_view working) { hand_over_working(working.data(), working.size()); }
 
 bool terminal_closes_at_exit() { return false; }
 

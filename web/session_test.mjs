@@ -1,15 +1,18 @@
 // The line discipline without a browser: a session echoes into xterm.js's
 // own terminal, headless, drawing with the session's width rule as the page
 // has it draw, so that each case compares the screen with the line that the
-// program reads.
-//   node --test line_discipline_test.mjs
+// program reads; and what a screen reader is told of the program's lines.
+//   node --test session_test.mjs
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {createRequire} from 'node:module';
+import {Session} from './session.mjs';
+import {Narrator} from './spoken.mjs';
+import {GUIDANCE, MCM_FOR_LISTENING, PROMPT_FOR_LISTENING, RESULT_FOR_LISTENING, RESULT_LINE,
+  WORKING_BELOW} from './texts.mjs';
+import {cells, unicodeWidths} from './widths.mjs';
 
-const require = createRequire(import.meta.url);
-const {Session, cells, unicodeWidths} = require('./line_discipline.js');
-const {Terminal} = require('@xterm/headless');
+const {Terminal} = createRequire(import.meta.url)('@xterm/headless');
 
 const decoder = new TextDecoder();
 
@@ -21,17 +24,20 @@ function headlessTerminal(columns, rows) {
   return term;
 }
 
-// A session on a terminal of `columns` columns and `rows` rows, and what the program read.
+// A session on a terminal of `columns` columns and `rows` rows, and what a
+// screen reader was told of it.
 function terminalWithSession(columns, rows = 24) {
   const term = headlessTerminal(columns, rows);
   const said = [];
+  const narrator = new Narrator((sentences) => said.push(sentences));
   const session = new Session({
     show: (text) => term.write(text),
-    said: (lines, mode) => said.push({lines, mode}),
+    wrote: (text) => narrator.wrote(text),
+    waiting: (mode) => narrator.waiting(mode),
     columns,
     rows,
   });
-  return {term, session, said};
+  return {term, session, said, narrator};
 }
 
 // Everything drawn so far.
@@ -296,7 +302,8 @@ test('Ctrl+C ends the run with 130, and nothing is taken after it', async () => 
   assert.equal(session.lines.length, 0);
 });
 
-test('the program\'s lines are told once, as it waits for the user, with the result that has no line end', async () => {
+test('the program\'s lines are told once, as it waits for the user, with the result that has no line end, and ' +
+     'what to do now', async () => {
   const {session, said} = terminalWithSession(80);
   const write = (text) => session.write(new TextEncoder().encode(text));
   write('Fornisci 3 frazioni da sommare (num  den):\n');
@@ -312,18 +319,30 @@ test('the program\'s lines are told once, as it waits for the user, with the res
   session.type('a');
   await key;
   assert.deepEqual(said, [
-    {lines: ['Fornisci 3 frazioni da sommare (num  den):'], mode: 'line'},
-    {lines: ['L\' m.c.m. delle frazioni e\': 6', 'La frazione risultante e\':  6 / 6'], mode: 'key'},
+    [PROMPT_FOR_LISTENING, GUIDANCE.line],
+    [MCM_FOR_LISTENING(6), RESULT_FOR_LISTENING(6, 6), GUIDANCE.key],
   ]);
 });
 
 test('each write of the program is shown at once, a character cut between two writes whole', () => {
   const shown = [];
-  const session = new Session({show: (text) => shown.push(text)});
+  const narrator = new Narrator(() => {});
+  const session = new Session({show: (text) => shown.push(text), wrote: (text) => narrator.wrote(text)});
   session.write(Uint8Array.of(0x65, 0x27, 0x3a, 0xc3));
   session.write(Uint8Array.of(0xa8, 0x0a, 0x31));
   assert.deepEqual(shown, ["e':", 'è\r\n1']);
-  assert.deepEqual(session.takeUnsaid(), ["e':è", '1']);
+  assert.deepEqual(narrator.take(), ['è:è', '1']);
+});
+
+test('the working is said once, with the result; a negative number with its sign in words', () => {
+  const said = [];
+  const narrator = new Narrator((sentences) => said.push(sentences));
+  narrator.wrote(`${RESULT_LINE(-9, 6)}`);
+  narrator.workingShown();
+  narrator.waiting('key');
+  narrator.waiting('key');
+  assert.deepEqual(said, [['La frazione risultante è meno 9 fratto 6.', WORKING_BELOW, GUIDANCE.key]]);
+  assert.deepEqual(narrator.take(), []);
 });
 
 test('the line being typed is told after each change (an input of nothing is none), and emptied by Enter ' +

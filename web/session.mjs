@@ -1,20 +1,22 @@
 // The page's terminal in its usual mode, as a POSIX terminal's line
 // discipline: echo and line editing while the values are typed, every byte
 // for the program during its key wait. A Session is one run of the program;
-// it knows nothing of the browser. The program reads typed lines and key
-// bytes through it (src/console/terminal/terminal_web.cc); the page gives it
-// what xterm.js sends and shows what it echoes (terminal.js).
+// it knows nothing of the browser, of the working or of a screen reader. The
+// program reads typed lines and key bytes through it and writes through it
+// (src/console/terminal/terminal_web.cc); the page gives it what xterm.js
+// sends and shows what it echoes (page.mjs).
 //
 // The screen and the line never disagree: the session keeps every
 // character on the cursor's row of the screen, and takes characters back by
 // the places that the terminal, which draws with the session's own width
-// rule (`unicodeWidths`), gives them at the current number of columns; the
-// cursor is always where the terminal would have it after the row's last
-// character, so that what comes next wraps as the row would. An edit that
+// rule (`unicodeWidths`, widths.mjs), gives them at the current number of
+// columns; the cursor is always where the terminal would have it after the
+// row's last character, so that what comes next wraps as the row would. An edit that
 // reaches above the top of the screen, where no cursor can go, draws the
 // screen again, and a new size of the terminal lays out the run's
 // transcript again first.
-'use strict';
+import {cells} from './widths.mjs';
+import {CLEAR_ALL, ScreenRow, moveBetween} from './screen_rows.mjs';
 
 const CTRL_C = 3;
 const CTRL_D = 4;
@@ -22,128 +24,6 @@ const CTRL_H = 8;
 const CTRL_U = 21;
 const DEL = 0x7f;
 const lineEncoder = new TextEncoder();
-
-// ---- the width rule ----
-
-// Ranges of code points that are wide (East Asian Wide and Fullwidth).
-const WIDE_RANGES = [
-  [0x1100, 0x115f], [0x231a, 0x231b], [0x2329, 0x232a], [0x2e80, 0x303e], [0x3041, 0x33ff],
-  [0x3400, 0x4dbf], [0x4e00, 0x9fff], [0xa000, 0xa4cf], [0xa960, 0xa97f], [0xac00, 0xd7a3],
-  [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f], [0xff00, 0xff60], [0xffe0, 0xffe6],
-  [0x1f300, 0x1f64f], [0x1f900, 0x1f9ff], [0x20000, 0x2fffd], [0x30000, 0x3fffd],
-];
-const ZERO_WIDTH = /^[\p{Mn}\p{Me}\p{Cf}]$/u;
-const WIDE_EMOJI = /^\p{Emoji_Presentation}$/u;
-
-// The cells that the character with `codePoint` takes on the screen: 0 for
-// control characters and for those that only change the one before them
-// (marks, joiners), 2 for the wide ones of East Asian scripts and for emoji
-// shown as pictures, 1 for the rest.
-function cellsOf(codePoint) {
-  if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0)) return 0;
-  if (codePoint < 0x300) return 1;
-  const character = String.fromCodePoint(codePoint);
-  if (ZERO_WIDTH.test(character)) return 0;
-  const wide = WIDE_RANGES.some(([first, last]) => codePoint >= first && codePoint <= last);
-  return wide || WIDE_EMOJI.test(character) ? 2 : 1;
-}
-
-const cells = (character) => cellsOf(character.codePointAt(0));
-
-// The width rule as xterm.js takes it (term.unicode.register), so that the
-// terminal draws every character in the cells that the session counts. A
-// character of no width joins the one before it, in its cells; xterm.js
-// packs a character's properties as its width times 2, plus 1 if it joins.
-const unicodeWidths = {
-  version: 'somma-frazioni',
-  wcwidth: cellsOf,
-  charProperties(codePoint, preceding) {
-    const width = cellsOf(codePoint);
-    if (width === 0 && preceding !== 0) return (preceding & 0b110) | 1;
-    return width << 1;
-  },
-};
-
-// The characters on the cursor's row of the screen, since its last line
-// break, and where each goes at `columns` columns: a character that does not
-// fit in what is left of a row of the terminal starts the next, as the
-// terminal wraps it. Each place is kept as its character comes, so that
-// taking characters back costs the same on a row of any length.
-class ScreenRow {
-  constructor(columns) {
-    this.columns = columns;
-    this.characters = [];
-    this.starts = [];   // each character's first cell: its row of the terminal times `columns`, plus its column
-    this.end = {row: 0, column: 0};  // the cursor's place after them
-    // The lowest row of the terminal that the cursor has reached since the
-    // screen was last drawn, and the row drawn at the screen's top then, when
-    // the row was taller than the screen (0 when its start is on the screen
-    // or above it).
-    this.deepest = 0;
-    this.drawnFrom = 0;
-  }
-
-  get length() {
-    return this.characters.length;
-  }
-
-  // Where the character at `index` starts.
-  start(index) {
-    const cell = this.starts[index];
-    return {row: Math.floor(cell / this.columns), column: cell % this.columns};
-  }
-
-  // Where the cursor is after the first `count` characters (its column is
-  // `columns` when they end a row of the terminal).
-  after(count = this.length) {
-    if (count === this.length) return {...this.end};
-    if (count === 0) return {row: 0, column: 0};
-    const {row, column} = this.start(count - 1);
-    return {row, column: column + cells(this.characters[count - 1])};
-  }
-
-  push(character) {
-    const width = cells(character);
-    const {end} = this;
-    if (end.column + width > this.columns) {
-      end.row += 1;
-      end.column = 0;
-      this.deepest = Math.max(this.deepest, end.row);
-    }
-    this.characters.push(character);
-    this.starts.push(end.row * this.columns + end.column);
-    end.column += width;
-  }
-
-  truncate(count) {
-    this.end = this.after(count);
-    this.characters.length = count;
-    this.starts.length = count;
-  }
-
-  // The characters from the first that starts on the row `row` of the
-  // terminal on.
-  textFrom(row) {
-    let first = 0;
-    let past = this.length;
-    while (first < past) {
-      const middle = (first + past) >> 1;
-      if (this.starts[middle] < row * this.columns) first = middle + 1;
-      else past = middle;
-    }
-    return this.characters.slice(first).join('');
-  }
-}
-
-// What moves the cursor from the place `from` of a row to the place `to`
-// before it.
-function moveBetween(from, to) {
-  const up = from.row - to.row;
-  return `\r${up > 0 ? `\x1b[${up}A` : ''}${to.column > 0 ? `\x1b[${to.column}C` : ''}`;
-}
-
-// Clears the screen and what has scrolled off it, and puts the cursor home.
-const CLEAR_ALL = '\x1b[H\x1b[2J\x1b[3J';
 
 // ---- the queues ----
 
@@ -184,22 +64,20 @@ class ByteQueue {
 
 // ---- the session ----
 
-class Session {
+export class Session {
   // `show(text)` writes to the screen; `edited()` is told that the line
   // being typed changed (`lineText`); `changed(mode)` of 'line' and 'key' as
-  // the program switches; `said(lines, mode)` of the program's lines written
-  // since it last waited, each time it waits for the user ('line' or 'key');
-  // `worked(working)` of the working of the sum, once the result is written
-  // (the object of working_as_json in src/console/dialogue/working.cc);
-  // `ended(status, lines)` of the exit status and the last lines. `columns`
-  // and `rows` are the terminal's size.
-  constructor({show, edited = () => {}, changed = () => {}, said = () => {}, worked = () => {}, ended = () => {},
+  // the program switches; `wrote(text)` of what the program writes, as text;
+  // `waiting(mode)` that the program waits for the user ('line' or 'key');
+  // `ended(status)` of the exit status. `columns` and `rows` are the
+  // terminal's size.
+  constructor({show, edited = () => {}, changed = () => {}, wrote = () => {}, waiting = () => {}, ended = () => {},
                columns = 80, rows = 24}) {
     this.show = show;
-    this.worked = worked;
     this.edited = edited;
     this.changed = changed;
-    this.said = said;
+    this.wrote = wrote;
+    this.waiting = waiting;
     this.ended = ended;
     this.columns = columns;
     this.rows = rows;
@@ -217,11 +95,8 @@ class Session {
     this.lineOffset = 0;  // into lines[0]
     this.keyBytes = new ByteQueue();
     this.firstHalf = '';  // the first half of a UTF-16 pair, typed alone
-    this.waiting = null;  // the program's read that waits for the user
+    this.waiter = null;  // the program's read that waits for the user
     this.output = new TextDecoder();
-    this.outputLine = '';  // the program's line being written
-    this.unsaid = [];     // the program's whole lines not yet told to `said`
-    this.saidMode = null;  // the mode when `said` was last told
   }
 
   // ---- what the user types ----
@@ -502,13 +377,11 @@ class Session {
       if (i > 0) {
         shown += '\r\n';
         this.breakRow();
-        this.unsaid.push(this.outputLine);
-        this.outputLine = '';
       }
-      this.outputLine += piece;
       shown += this.onTheRow(piece);
     });
     this.show(shown);
+    this.wrote(text);
   }
 
   // The program's `text`, of one line, added to the cursor's row: what to
@@ -530,54 +403,35 @@ class Session {
     return shown;
   }
 
-  // The working of the sum, as the program's JSON text.
-  showWorking(bytes) {
-    if (this.over) return;
-    this.worked(JSON.parse(new TextDecoder().decode(bytes)));
-  }
-
-  // The program's lines not yet told, the one being written too.
-  takeUnsaid() {
-    const lines = this.outputLine === '' ? this.unsaid : [...this.unsaid, this.outputLine];
-    this.unsaid = [];
-    this.outputLine = '';
-    return lines;
-  }
-
   // The run is over with `status`; nothing more is typed or shown.
   finish(status) {
     if (this.over) return;
     this.over = true;
-    this.waiting = null;
-    this.ended(status, this.takeUnsaid());
+    this.waiter = null;
+    this.ended(status);
   }
 
   // ---- waiting ----
 
   // Resolves with what `take` gives once it gives something, or with -1 once
   // timeoutMs have passed. A wait for the user in `mode` ('line', 'key'; null
-  // for the pause inside a key) first tells what the program wrote since it
-  // last waited, once.
+  // for the pause inside a key) is told to `waiting` first.
   waitFor(mode, take, timeoutMs = -1) {
     const now = take();
     if (now !== undefined) return Promise.resolve(now);
-    if (mode !== null) {
-      const lines = this.takeUnsaid();
-      if (lines.length > 0 || mode !== this.saidMode) this.said(lines, mode);
-      this.saidMode = mode;
-    }
+    if (mode !== null) this.waiting(mode);
     return new Promise((resolve) => {
       let timer = null;
-      this.waiting = () => {
+      this.waiter = () => {
         const value = take();
         if (value === undefined) return;
-        this.waiting = null;
+        this.waiter = null;
         if (timer !== null) clearTimeout(timer);
         resolve(value);
       };
       if (timeoutMs >= 0) {
         timer = setTimeout(() => {
-          this.waiting = null;
+          this.waiter = null;
           resolve(-1);
         }, timeoutMs);
       }
@@ -585,8 +439,6 @@ class Session {
   }
 
   wake() {
-    if (this.waiting !== null) this.waiting();
+    if (this.waiter !== null) this.waiter();
   }
 }
-
-if (typeof module === 'object') module.exports = {Session, cells, unicodeWidths};

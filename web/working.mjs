@@ -7,7 +7,6 @@
 // is MathML for the eye, with Italian words beside it for the ear (a screen
 // reader does not read MathML everywhere); where the parts fit, a picture of
 // equal parts. Markup only: it knows nothing of the page.
-'use strict';
 
 const MINUS = '\u2212';
 const TIMES = '\u00b7';
@@ -197,7 +196,7 @@ function lastStep(working) {
 
 // The working's steps, under its title; the picture of its parts, where it
 // fits (pictureMarkup), goes in the place that the sum's step keeps for it.
-function workingMarkup(working) {
+export function workingMarkup(working) {
   const ones = working.denominators.some(({magnitude}) => magnitude === '1') ? ' Il denominatore 1 non ha ' +
       'fattori primi.' : '';
   return element('h2', {id: 'working-title'}, 'Il procedimento') + element('ol', {class: 'working-steps'},
@@ -245,7 +244,7 @@ const partsOf = (count) => (count === '1' ? 'è 1 parte' : `sono ${count} parti`
 // `width` CSS pixels wide; nothing where a value is negative, where a part
 // would be narrower than it can be seen, or where the sum is more wholes than
 // fit. Its caption says in words what it shows.
-function pictureMarkup(working, width) {
+export function pictureMarkup(working, width) {
   const common = BigInt(working.commonDenominator.value);
   const shaded = [...working.fractions.map(({term}) => BigInt(term)), BigInt(working.numerator)];
   if (shaded.some((parts) => parts < 0n) || shaded[3] > common * BigInt(MOST_STRIPS)) return '';
@@ -269,4 +268,3 @@ function pictureMarkup(working, width) {
                  element('ul', {'aria-hidden': 'true'}, ...drawn));
 }
 
-if (typeof module === 'object') module.exports = {workingMarkup, pictureMarkup};

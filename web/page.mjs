@@ -1,69 +1,34 @@
 // The page around the program: xterm.js shows the screen and sends the
-// bytes of each key, a Session (line_discipline.js) is one run, and the
-// functions here join them, one concern each: fitting the terminal to the
-// window, input methods, the focus, what a screen reader is told, and a
-// run's life.
-'use strict';
+// bytes of each key, a Session (session.mjs) is one run, and the functions
+// here join them, one concern each: fitting the terminal to the window,
+// input methods, the focus, the working under the terminal, and a run's
+// life. xterm.js and its fit addon (the globals Terminal and FitAddon) and
+// the program's factory (createSommaFrazioni) come as scripts of their own.
+import {Session} from './session.mjs';
+import {Narrator, announcer} from './spoken.mjs';
+import {CANNOT_RUN, GUIDANCE, endLine, endedGuidance} from './texts.mjs';
+import {unicodeWidths} from './widths.mjs';
+import {pictureMarkup, workingMarkup} from './working.mjs';
 
-const GUIDANCE = {
-  line: 'Scrivi i sei numeri, numeratore e denominatore di ciascuna frazione, separati da spazi, ' +
-        'poi premi Invio.',
-  key: 'Premi un tasto qualsiasi: il programma termina con il codice di quel tasto.',
-};
-const WORKING_BELOW = 'Il procedimento è sotto il terminale.';
-const endedGuidance = (status) =>
-  `Il programma è terminato con lo stato di uscita ${status}. Il pulsante Ricomincia avvia un nuovo calcolo.`;
-const endLine = (status) => `[programma terminato, stato di uscita ${status}]`;
-const CANNOT_RUN = 'Questo browser non può avviare il programma: non esegue WebAssembly, o il programma non ' +
-    'si è caricato. Prova con un altro browser aggiornato (Firefox, Chrome, Edge, Safari), ' +
-    'oppure usa somma-frazioni per Windows o per Linux.';
-// Bracketed paste (pastes come marked), and before each run but the first a
-// full reset of the terminal, after whatever of the last run it still has to
-// show.
-const BRACKETED_PASTE = '\x1b[?2004h';
-const RESET = '\x1bc';
 const MOST_ROWS = 16;
 const FEWEST_ROWS = 6;
-const LOG_ITEMS = 100;
 const FONT = '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace';
 // The most of a line that the text area holds, its end, where it is typed:
 // a browser lays out all of a text area's text again at each change, which
 // for a pasted megabyte takes a quarter of a second on a slow computer.
 const TEXT_AREA_MOST = 10000;
+// Bracketed paste (pastes come marked), and before each run but the first a
+// full reset of the terminal, after whatever of the last run it still has to
+// show.
+const BRACKETED_PASTE = '\x1b[?2004h';
+const RESET = '\x1bc';
 
 // What the text area holds during `session`: the line being typed, if any.
 const textAreaLine = (session) => (session.over || session.keyMode ? '' : session.lineText(TEXT_AREA_MOST));
 
-// ---- what a screen reader is told ----
-
-// The program's lines as a teacher reads them aloud: a screen reader speaks
-// live text without its punctuation, and spells what looks like initials.
-const FOR_LISTENING = [
-  [/^Fornisci 3 frazioni da sommare \(num {2}den\):$/,
-   'Fornisci 3 frazioni da sommare, ciascuna con numeratore e denominatore.'],
-  [/^L' m\.c\.m\. delle frazioni e': (-?\d+)$/, 'Il minimo comune multiplo delle frazioni è $1.'],
-  [/^La frazione risultante e': {2}(-?\d+) \/ (-?\d+)$/, 'La frazione risultante è $1 fratto $2.'],
-];
-
-function forListening(line) {
-  const known = FOR_LISTENING.find(([shown]) => shown.test(line));
-  const heard = known ? line.replace(...known) : line.replace(/\be'/g, 'è').replace(/ \/ /g, ' fratto ');
-  return heard.replace(/-(?=\d)/g, 'meno ');  // as the working says it
-}
-
-// The page's log for screen readers: each item one announcement, said once.
-function announcer(log) {
-  return (sentences) => {
-    const item = document.createElement('p');
-    item.textContent = sentences.join(' ');
-    log.append(item);
-    while (log.childElementCount > LOG_ITEMS) log.firstElementChild.remove();
-  };
-}
-
 // ---- the working ----
 
-// Shows the working of a run's sum (working.js) in `section`, under the
+// Shows the working of a run's sum (working.mjs) in `section`, under the
 // terminal, with its picture in its sum's step where the parts fit the
 // section's width, drawn again when the width changes; `clear` takes it away.
 function workingShower(section) {
@@ -338,30 +303,30 @@ function runner(program, {term}, page, open) {
 
   let next = null;
   function prepare() {
-    // Whether the run has its working, and whether that was said yet: once,
-    // with the result.
-    let worked = false;
-    let workingSaid = false;
-    const aboutTheWorking = () => {
-      if (!worked || workingSaid) return [];
-      workingSaid = true;
-      return [WORKING_BELOW];
-    };
+    const narrator = new Narrator(page.announce);
     const thisSession = new Session({
       show: (text) => { if (session === thisSession) show(text); },
       edited: () => { if (session === thisSession) term.textarea.value = textAreaLine(thisSession); },
       changed: setMode,
-      said: (lines, mode) => page.announce([...lines.map(forListening), ...aboutTheWorking(), GUIDANCE[mode]]),
-      // Shown once the terminal has taken the result, which came before.
-      worked: (steps) => {
-        worked = true;
-        term.write('', () => { if (session === thisSession) page.working.show(steps); });
-      },
-      ended: (status, lines) => {
+      wrote: (text) => narrator.wrote(text),
+      waiting: (mode) => narrator.waiting(mode),
+      ended: (status) => {
         next = prepare();
-        showEnd(status & 0xff, [...lines.map(forListening), ...aboutTheWorking()]);
+        showEnd(status & 0xff, narrator.take());
       },
     });
+    // What the program hands to the page beside its terminal
+    // (src/console/terminal/page.h): the working of its sum, the object of
+    // working_as_json, shown once the terminal has taken the result, which
+    // came before.
+    const besideTheTerminal = {
+      showWorking: (bytes) => {
+        if (thisSession.over) return;
+        const working = JSON.parse(new TextDecoder().decode(bytes));
+        narrator.workingShown();
+        term.write('', () => { if (session === thisSession) page.working.show(working); });
+      },
+    };
     const instance = createSommaFrazioni({
       instantiateWasm: (imports, receive) => {
         const made = new WebAssembly.Instance(program, imports);
@@ -369,6 +334,7 @@ function runner(program, {term}, page, open) {
         return made.exports;
       },
       terminal: thisSession,
+      page: besideTheTerminal,
     });
     return {thisSession, instance};
   }
@@ -451,19 +417,18 @@ function fromBase64(base64) {
   return bytes;
 }
 
-// Starts the page once it is read: compiles the program's WebAssembly, here
-// and at once (WebKit, where it was compiled in the background, drew the
-// first prompt three frames later), and starts the first run. Without
-// WebAssembly, or without a part of the page, says so.
+// Starts the page, from the end of its body, where all of it is there:
+// compiles the program's WebAssembly, here and at once (WebKit, where it was
+// compiled in the background, drew the first prompt three frames later), and
+// starts the first run. Without WebAssembly, or without a part of the page,
+// says so.
 function loadPage() {
-  document.addEventListener('DOMContentLoaded', () => {
-    try {
-      if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function') throw new Error('not loaded');
-      startPage(new WebAssembly.Module(fromBase64(PROGRAM_WASM)));
-    } catch {
-      cannotRun();
-    }
-  }, {once: true});
+  try {
+    if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function') throw new Error('not loaded');
+    startPage(new WebAssembly.Module(fromBase64(PROGRAM_WASM)));
+  } catch {
+    cannotRun();
+  }
 }
 
 loadPage();
