@@ -516,6 +516,44 @@ test('Ricomincia from the keyboard alone: after a run it has the focus', async (
   assert.equal(await exitStatus(), 'y'.charCodeAt(0));
 });
 
+// A line longer than the text area keeps: the text area holds its end,
+// where the pupil types and a braille display reads.
+test('the text area holds the end of a line longer than it keeps', async () => {
+  await again();
+  const line = `9${' 1'.repeat(6000)} 7`;
+  await paste(line);
+  await page.waitForFunction(() => document.querySelector('.xterm-helper-textarea').value.endsWith(' 7'),
+                             {timeout: patience});
+  assert.equal(await textArea(), line.slice(-10000));
+  await withModifier('Control', 'KeyU');
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await endWithTheKeyA();
+});
+
+// The key that ended the last run, held until Ricomincia has the focus, goes
+// up there, and xterm.js never sees it go up: text that an on-screen keyboard
+// or dictation inserts without key events in the next run, started by a tap
+// on Ricomincia, is typed all the same, as xterm.js is told at the run's
+// start that the key went up.
+test('after a key held past the end and a tap on Ricomincia, text inserted without key events is typed',
+     {skip: !inChromium && 'only the DevTools protocol inserts text'}, async () => {
+  await again();
+  await typeLine('1 2 1 3 1 6');
+  await inMode('key');
+  await page.keyboard.down('KeyX');
+  await exitStatus();
+  await page.waitForFunction(() => document.activeElement === document.getElementById('again'), {timeout: patience});
+  await page.keyboard.up('KeyX');
+  await page.click('#again');
+  await newRun();
+  await withDevTools((client) => client.send('Input.insertText', {text: '1 2 1 3 1 6'}));
+  await typedLineIs('1 2 1 3 1 6');
+  await page.keyboard.press('Enter');
+  await inMode('key');
+  await endWithTheKeyA();
+});
+
 test('Ricomincia at once after the key shows nothing of the last run', async () => {
   await again();
   await typeLine('1 2 1 3 1 6');

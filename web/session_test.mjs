@@ -184,7 +184,7 @@ function screenRows(term, marked = false) {
 
 test('no number of the program is split across two rows, however narrow the terminal', async () => {
   const lines = ["L' m.c.m. delle frazioni e': 2147483646", "La frazione risultante e':  1431655765 / 2147483646"];
-  for (const columns of [34, 30, 20, 12]) {
+  for (const columns of [34, 30, 20, 12, 10]) {  // at 10, a number exactly a row long, begun mid-row
     const {term, session} = terminalWithSession(columns);
     session.write(new TextEncoder().encode(`${lines[0]}\n${lines[1]}`));
     await drawn(term);
@@ -194,6 +194,13 @@ test('no number of the program is split across two rows, however narrow the term
     }
     assert.equal(rows.join('').replace(/\s/g, ''), lines.join('').replace(/\s/g, ''), 'the text changed');
   }
+});
+
+test('of a line longer than the text area keeps, the text area is given its end, where it is typed', () => {
+  const session = new Session({show: () => {}});
+  session.type(`9${' 1'.repeat(6000)} 7`);
+  assert.equal(session.lineText(10000), `${' 1'.repeat(6000)} 7`.slice(-10000));
+  assert.equal(session.lineText().length, 12003);
 });
 
 test('the typed line after a number moved to the next row is still the line the program reads', async () => {

@@ -17,6 +17,9 @@ struct ReductionRow {
   Fraction reduced;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const ReductionRow& row, std::ostream* out) { *out << row.name; }
+
 class ReduceFractionTest : public testing::TestWithParam<ReductionRow> {};
 
 TEST_P(ReduceFractionTest, GivesLowestTermsWhenBothValuesAreAtLeastTwo) {
@@ -63,6 +66,9 @@ struct MultiplicityRow {
   std::int32_t left;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const MultiplicityRow& row, std::ostream* out) { *out << row.name; }
+
 class PrimeMultiplicityTest : public testing::TestWithParam<MultiplicityRow> {};
 
 TEST_P(PrimeMultiplicityTest, CountsDivisionsAndLeavesTheQuotient) {
@@ -95,6 +101,9 @@ struct MultipleRow {
   std::int32_t b;
   std::optional<std::int32_t> multiple;
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const MultipleRow& row, std::ostream* out) { *out << row.name; }
 
 class LeastCommonMultipleTest : public testing::TestWithParam<MultipleRow> {};
 
@@ -144,6 +153,9 @@ struct FactorsRow {
   std::int32_t value;
   std::vector<std::pair<std::int32_t, std::int32_t>> powers;  // prime, exponent
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const FactorsRow& row, std::ostream* out) { *out << row.name; }
 
 class PrimeFactorsTest : public testing::TestWithParam<FactorsRow> {};
 

@@ -71,6 +71,9 @@ struct ScanRow {
   std::int32_t value;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const ScanRow& row, std::ostream* out) { *out << row.name; }
+
 class DivisorScanComparisonTest : public testing::TestWithParam<ScanRow> {};
 
 // Windows that end on, start at, or straddle each edge of the value, scanned

@@ -34,6 +34,9 @@ struct RefusalCase {
   std::string message;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
+
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, WritesOneLineAndComputesNothing) {
@@ -122,6 +125,9 @@ struct ArgumentCase {
   std::vector<std::string> arguments;
   std::string refused;  // the argument named in the message
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const ArgumentCase& row, std::ostream* out) { *out << row.name; }
 
 class RefusedArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 

@@ -126,6 +126,9 @@ struct TypedCase {
   int numerator;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const TypedCase& row, std::ostream* out) { *out << row.name; }
+
 class TypedTest : public TerminalTest, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(TypedTest, ShowsTheSumAndWaitsForAKey) {
@@ -193,6 +196,9 @@ struct PastedAtThePromptCase {
   std::string pasted;
   int exit_status;
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const PastedAtThePromptCase& row, std::ostream* out) { *out << row.name; }
 
 class PastedAtThePromptTest : public TerminalTest, public testing::WithParamInterface<PastedAtThePromptCase> {};
 
@@ -340,6 +346,9 @@ struct KeyCase {
   std::string bytes;
   int exit_status;
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
 
 class KeyTest : public TerminalTest, public testing::WithParamInterface<KeyCase> {};
 

@@ -30,6 +30,9 @@ struct ReadCase {
   std::array<Fraction, 3> fractions;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+
 class ReadFractionsTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadFractionsTest, ReadsSixIntegers) {
@@ -65,6 +68,9 @@ struct ErrorCase {
   Kind kind;
   int value_index;
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const ErrorCase& row, std::ostream* out) { *out << row.name; }
 
 class ReadFractionsErrorTest : public testing::TestWithParam<ErrorCase> {};
 

@@ -15,6 +15,9 @@ struct SumCase {
   std::int32_t numerator;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const SumCase& row, std::ostream* out) { *out << row.name; }
+
 class AddOverCommonDenominatorTest : public testing::TestWithParam<SumCase> {};
 
 TEST_P(AddOverCommonDenominatorTest, GivesTheExactUnreducedSum) {
@@ -48,6 +51,9 @@ struct RefusalCase {
   std::array<Fraction, 3> fractions;
   SumError error;
 };
+
+// A failing row is named, not shown as its bytes.
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
 class SumRefusalTest : public testing::TestWithParam<RefusalCase> {};
 

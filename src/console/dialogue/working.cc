@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
@@ -67,29 +68,25 @@ void append_number(std::string& text, std::int64_t value) {
   text += '"';
 }
 
-void append_pair(std::string& text, std::int64_t first, std::int64_t second) {
+// The numbers as a JSON array of their strings.
+void append_numbers(std::string& text, std::initializer_list<std::int64_t> numbers) {
   text += '[';
-  append_number(text, first);
-  text += ',';
-  append_number(text, second);
+  for (const std::int64_t number : numbers) {
+    if (text.back() != '[') text += ',';
+    append_number(text, number);
+  }
   text += ']';
 }
 
 void append_lowest_terms(std::string& text, const LowestTerms& lowest) {
-  text += '[';
-  append_number(text, lowest.numerator);
-  text += ',';
-  append_number(text, lowest.denominator);
-  text += ',';
-  append_number(text, lowest.divisor);
-  text += ']';
+  append_numbers(text, {lowest.numerator, lowest.denominator, lowest.divisor});
 }
 
 void append_factors(std::string& text, const PrimeFactors& factors) {
   text += "\"factors\":[";
   for (std::size_t f = 0; f < factors.count; ++f) {
     if (f > 0) text += ',';
-    append_pair(text, factors.powers[f].prime, factors.powers[f].exponent);
+    append_numbers(text, {factors.powers[f].prime, factors.powers[f].exponent});
   }
   text += ']';
 }
@@ -127,9 +124,9 @@ std::string working_as_json(const Working& working) {
   for (std::size_t i = 0; i < working.entered.size(); ++i) {
     if (i > 0) text += ',';
     text += "{\"entered\":";
-    append_pair(text, working.entered[i].numerator, working.entered[i].denominator);
+    append_numbers(text, {working.entered[i].numerator, working.entered[i].denominator});
     text += ",\"reduced\":";
-    append_pair(text, working.reduced[i].numerator, working.reduced[i].denominator);
+    append_numbers(text, {working.reduced[i].numerator, working.reduced[i].denominator});
     text += ",\"divisor\":";
     append_number(text, working.divisors[i]);
     text += ",\"lowest\":";

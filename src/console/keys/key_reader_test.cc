@@ -52,6 +52,9 @@ struct Row {
   std::set<std::size_t> pauses_after = {};
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 // The bytes of one key, sent together: the key at their last byte.
 Row whole(std::string name, std::string bytes, std::int32_t code) {
   std::string events = std::to_string(code) + '@' + std::to_string(bytes.size());

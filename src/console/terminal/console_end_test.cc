@@ -32,6 +32,9 @@ struct EndCase {
   DWORD event;
 };
 
+// A failing row is named, not shown as its bytes.
+void PrintTo(const EndCase& row, std::ostream* out) { *out << row.name; }
+
 // The console starts with Ctrl+C as a signal and keys as escape sequences,
 // as a terminal emulator may leave it.
 class ConsoleEndTest : public testing::TestWithParam<EndCase> {
