@@ -243,7 +243,7 @@ web: web/node_modules/.installed
 	@ls -l $(WEB_PAGE) $(WEB_SITE)
 
 PAGE_TESTS = cd web && for browser in chromium firefox; do \
-  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test page_test.mjs || exit 1; \
+  SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser node --test --test-concurrency=1 page_*_test.mjs || exit 1; \
   SOMMA_SITE=$(abspath $(WEB_SITE)) SOMMA_PAGE=$(abspath $(WEB_PAGE)) SOMMA_BROWSER=$$browser \
     node --test site_test.mjs || exit 1; done && \
   SOMMA_PAGE=$(abspath $(WEB_PAGE)) xvfb-run -a node --test webkit_test.mjs && \
