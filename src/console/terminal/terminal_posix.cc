@@ -413,14 +413,14 @@ long milliseconds_since(const timespec& start) {
 void drop_the_rest_of_the_burst(int fd, bool dropping) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
+  while (milliseconds_since(start) <= 1000) {
     const timespec pause = {0, dropping ? kEscapePauseMs * 1000000L : 0};
     pollfd ready = {fd, POLLIN, 0};
     const int polled = calls.ppoll(&ready, 1, &pause, nullptr);
     if (polled < 0 && errno == EINTR) continue;
     const bool waiting = polled > 0 && (ready.revents & POLLIN) != 0;
     if (!waiting && !dropping) return;
-    if (calls.tcflush(fd, TCIFLUSH) != 0 || !waiting || milliseconds_since(start) > 1000) return;
+    if (calls.tcflush(fd, TCIFLUSH) != 0 || !waiting) return;
     dropping = true;
   }
 }
@@ -433,7 +433,8 @@ bool terminal_closes_at_exit() { return false; }
 
 void drop_unread_input() {
   if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
-  // In line mode a line not yet ended is invisible to ppoll: it goes first.
+  // In line mode a line not yet ended is invisible to ppoll: it is dropped
+  // whatever ppoll says.
   drop_the_rest_of_the_burst(STDIN_FILENO, true);
 }
 
