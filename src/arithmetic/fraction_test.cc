@@ -17,7 +17,6 @@ struct ReductionRow {
   Fraction reduced;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const ReductionRow& row, std::ostream* out) { *out << row.name; }
 
 class ReduceFractionTest : public testing::TestWithParam<ReductionRow> {};
@@ -66,7 +65,6 @@ struct MultiplicityRow {
   std::int32_t left;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const MultiplicityRow& row, std::ostream* out) { *out << row.name; }
 
 class PrimeMultiplicityTest : public testing::TestWithParam<MultiplicityRow> {};
@@ -102,7 +100,6 @@ struct MultipleRow {
   std::optional<std::int32_t> multiple;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const MultipleRow& row, std::ostream* out) { *out << row.name; }
 
 class LeastCommonMultipleTest : public testing::TestWithParam<MultipleRow> {};
@@ -154,7 +151,6 @@ struct FactorsRow {
   std::vector<std::pair<std::int32_t, std::int32_t>> powers;  // prime, exponent
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const FactorsRow& row, std::ostream* out) { *out << row.name; }
 
 class PrimeFactorsTest : public testing::TestWithParam<FactorsRow> {};

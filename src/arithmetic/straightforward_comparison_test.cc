@@ -71,7 +71,6 @@ struct ScanRow {
   std::int32_t value;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const ScanRow& row, std::ostream* out) { *out << row.name; }
 
 class DivisorScanComparisonTest : public testing::TestWithParam<ScanRow> {};

@@ -34,7 +34,6 @@ struct RefusalCase {
   std::string message;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
@@ -126,7 +125,6 @@ struct ArgumentCase {
   std::string refused;  // the argument named in the message
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const ArgumentCase& row, std::ostream* out) { *out << row.name; }
 
 class RefusedArgumentTest : public testing::TestWithParam<ArgumentCase> {};

@@ -126,7 +126,6 @@ struct TypedCase {
   int numerator;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const TypedCase& row, std::ostream* out) { *out << row.name; }
 
 class TypedTest : public TerminalTest, public testing::WithParamInterface<TypedCase> {};
@@ -197,7 +196,6 @@ struct PastedAtThePromptCase {
   int exit_status;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const PastedAtThePromptCase& row, std::ostream* out) { *out << row.name; }
 
 class PastedAtThePromptTest : public TerminalTest, public testing::WithParamInterface<PastedAtThePromptCase> {};
@@ -347,7 +345,6 @@ struct KeyCase {
   int exit_status;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
 
 class KeyTest : public TerminalTest, public testing::WithParamInterface<KeyCase> {};

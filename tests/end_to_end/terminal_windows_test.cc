@@ -42,7 +42,6 @@ struct KeyCase {
   int code;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
 
 class KeyTest : public ConsoleTest, public testing::WithParamInterface<KeyCase> {};

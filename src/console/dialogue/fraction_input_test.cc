@@ -30,7 +30,6 @@ struct ReadCase {
   std::array<Fraction, 3> fractions;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
 
 class ReadFractionsTest : public testing::TestWithParam<ReadCase> {};
@@ -69,7 +68,6 @@ struct ErrorCase {
   int value_index;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const ErrorCase& row, std::ostream* out) { *out << row.name; }
 
 class ReadFractionsErrorTest : public testing::TestWithParam<ErrorCase> {};

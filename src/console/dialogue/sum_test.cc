@@ -15,7 +15,6 @@ struct SumCase {
   std::int32_t numerator;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const SumCase& row, std::ostream* out) { *out << row.name; }
 
 class AddOverCommonDenominatorTest : public testing::TestWithParam<SumCase> {};
@@ -52,7 +51,6 @@ struct RefusalCase {
   SumError error;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
 class SumRefusalTest : public testing::TestWithParam<RefusalCase> {};

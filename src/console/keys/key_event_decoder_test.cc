@@ -15,7 +15,6 @@ struct EventCase {
   std::optional<std::int32_t> code;  // empty: no key, the wait goes on
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const EventCase& row, std::ostream* out) { *out << row.name; }
 
 KeyEvent press(std::uint16_t virtual_key, char16_t character, std::uint32_t control_keys = 0) {

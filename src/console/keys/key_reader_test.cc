@@ -52,7 +52,6 @@ struct Row {
   std::set<std::size_t> pauses_after = {};
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 // The bytes of one key, sent together: the key at their last byte.

@@ -32,7 +32,6 @@ struct EndCase {
   DWORD event;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const EndCase& row, std::ostream* out) { *out << row.name; }
 
 // The console starts with Ctrl+C as a signal and keys as escape sequences,

@@ -75,7 +75,6 @@ struct FailureCase {
   Start start = Start::foreground;
 };
 
-// A failing row is named, not shown as its bytes.
 void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class TerminalFailureTest : public testing::TestWithParam<FailureCase> {
