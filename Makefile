@@ -34,7 +34,8 @@
 ##   make test-screen-reader  the page read by Orca, in Firefox and Chromium
 ##                            (needs orca openbox xdotool dbus-daemon too)
 ##   make bench-web           the page's size, its prompt and a new run timed
-##                            against a bare terminal page, LOADS=15
+##                            against a bare terminal page, LOADS=15,
+##                            PARTS="prompt runs" (either alone)
 ##   make cross TARGET=arm64  the suite for another Debian architecture, run
 ##                            under qemu: arm64 i386 s390x armhf riscv64
 ##                            (needs qemu-user-static googletest g++-<triplet>)
@@ -268,7 +269,7 @@ bench-web: web
 	$(call require,test -x /usr/bin/firefox-esr,Firefox ESR,firefox-esr)
 	$(call require,test -x /usr/bin/WebKitWebDriver,WebKitGTK's driver,webkit2gtk-driver)
 	$(call require,$(call has_command,xvfb-run),an X server,xvfb)
-	cd web && xvfb-run -a node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),15)
+	cd web && xvfb-run -a node bench_page.mjs $(abspath $(WEB_PAGE)) $(or $(LOADS),15) "$(or $(PARTS),prompt runs)"
 
 # The page read by Orca, in Firefox ESR and in Chromium, each in an X server
 # and a D-Bus session of its own; Orca allows one of a user at a time.

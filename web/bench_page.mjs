@@ -3,14 +3,16 @@
 // open in a browser started for it, taken by turns with a bare terminal page
 // (xterm.js and its fit addon alone, inline, writing the same prompt on
 // load), in Chromium with its processor slowed four times (a school
-// Chromebook), then in Firefox ESR and WebKit as they run; and the time
+// Chromebook), then in Firefox ESR and WebKit as they run, with the bare
+// page against a copy of itself for the noise of the measure; and the time
 // from "Ricomincia" to the new prompt against the time from Enter to the sum
 // on the screen, in Chromium slowed, and the frames from the sum to the
 // working under the terminal; a paste of a megabyte without a line end and
 // the Backspaces after it, in Chromium slowed; the page's DOM nodes after 2
 // runs and after 200, each count after a full garbage collection. Medians;
-// no limit is asserted.
-//   xvfb-run -a node bench_page.mjs PAGE [LOADS]
+// no limit is asserted. PARTS, if given, is "prompt" or "runs" (the runs,
+// the paste and the nodes), for one of the two.
+//   xvfb-run -a node bench_page.mjs PAGE [LOADS] [PARTS]
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
@@ -20,9 +22,9 @@ import puppeteer from 'puppeteer-core';
 import {PROMPT} from './texts.mjs';
 import {webKitSession} from './webdriver.mjs';
 
-const [pagePath, loadsText = '15'] = process.argv.slice(2);
+const [pagePath, loadsText = '15', parts = 'prompt runs'] = process.argv.slice(2);
 if (!pagePath) {
-  console.error('usage: xvfb-run -a node bench_page.mjs PAGE [LOADS]');
+  console.error('usage: xvfb-run -a node bench_page.mjs PAGE [LOADS] [PARTS]');
   process.exit(2);
 }
 const loads = Number(loadsText);
@@ -51,17 +53,25 @@ fit.fit(); term.write(${JSON.stringify(`${prompt}\r\n`)});</script></body></html
   return path;
 }
 
-// Looks for the prompt at each frame that the page draws, from the page's
-// start, and notes when it is on the screen (from the start of the
-// navigation).
+// Notes when the first frame that shows the prompt is drawn, from the start
+// of the navigation: the time at which the terminal's rows take it, where
+// that is inside a frame's callbacks (xterm.js draws in one, after this
+// script's), else at the next frame's callbacks.
 function lookForThePrompt(text) {
-  (function look() {
-    if (document.querySelector('.xterm-rows')?.textContent.includes(text)) {
-      window.promptShownAt = performance.now();
-    } else {
-      requestAnimationFrame(look);
-    }
+  let inAFrame = false;
+  (function frame() {
+    requestAnimationFrame(() => {
+      inAFrame = true;
+      setTimeout(() => { inAFrame = false; });  // once the frame is drawn
+      frame();
+    });
   })();
+  new MutationObserver((changes, observer) => {
+    if (!document.querySelector('.xterm-rows')?.textContent.includes(text)) return;
+    observer.disconnect();
+    if (inAFrame) window.promptShownAt = performance.now();
+    else requestAnimationFrame(() => { window.promptShownAt = performance.now(); });
+  }).observe(document, {subtree: true, childList: true, characterData: true});
 }
 
 // Waits until `page` is in `mode` ('line', 'key', 'ended').
@@ -290,38 +300,52 @@ try {
   // The page's scripts, in their order.
   const scripts = [...page.matchAll(/<script>\n(.*?)\n<\/script>/gs)].map((match) => Buffer.byteLength(match[1]));
   const sizes = {page: Buffer.byteLength(page)};
-  ["program's WebAssembly (base64)", 'line discipline', "working's drawing", "page's script", 'terminal emulator',
-   'fit addon', "program's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
+  ["program's WebAssembly (base64), its opening", 'terminal emulator', 'fit addon', "program's script",
+   "page's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
   sizes['page with gzip -9'] = gzipSync(page, {level: 9}).length;
   console.log('sizes, in bytes:');
-  for (const [name, size] of Object.entries(sizes)) console.log(`  ${name.padEnd(32)} ${size}`);
+  for (const [name, size] of Object.entries(sizes)) console.log(`  ${name.padEnd(44)} ${size}`);
   console.log(`  the page is ${(sizes.page / 409600).toFixed(2)} of 400 KiB`);
 
+  if (parts.includes('prompt')) await promptByTurns(page, folder);
+  if (parts.includes('runs')) await runsAndPastes();
+} finally {
+  rmSync(folder, {recursive: true, force: true});
+}
+
+// The prompt's time in each engine, the page's and the bare terminal's, by
+// turns with a copy of the bare terminal (the same page in another file),
+// each three in a new order, so that no page is always the first.
+async function promptByTurns(page, folder) {
   const bare = bareTerminalPage(folder);
+  const bareAgain = join(folder, 'bare-terminal-again.html');
+  writeFileSync(bareAgain, readFileSync(bare));
   const quartiles = (values) => `${ms(quartile(values, 0.25))} to ${ms(quartile(values, 0.75))}`;
-  // Each pair in the other order from the last, so that neither page is
-  // always the first of its pair.
-  const byTurns = async (load, pagePathThere, barePath) => {
-    const times = {page: [], bare: []};
+  const byTurns = async (load, paths) => {
+    const times = {page: [], bare: [], again: []};
+    const order = ['bare', 'page', 'again'];
     for (let i = 0; i < loads; ++i) {
-      const pair = i % 2 === 0 ? ['bare', 'page'] : ['page', 'bare'];
-      for (const which of pair) times[which].push(await load(which === 'page' ? pagePathThere : barePath));
+      for (const which of [...order.slice(i % 3), ...order.slice(0, i % 3)]) times[which].push(await load(paths[which]));
     }
+    const ratio = (which) => (median(times[which]) / median(times.bare)).toFixed(2);
     console.log(`  the page ${ms(median(times.page))} (${quartiles(times.page)}), ` +
-                `the bare terminal ${ms(median(times.bare))} (${quartiles(times.bare)}): ` +
-                `${(median(times.page) / median(times.bare)).toFixed(2)} times`);
+                `the bare terminal ${ms(median(times.bare))} (${quartiles(times.bare)}): ${ratio('page')} times; ` +
+                `its copy ${ratio('again')} times`);
   };
   console.log(`\nprompt on the screen, ${loads} cold loads of each by turns (medians, and the middle half of ` +
               'the loads):');
+  const paths = {page: pagePath, bare, again: bareAgain};
   console.log(`Chromium at ${slowdown}x CPU:`);
-  await byTurns((path) => coldLoad(path), pagePath, bare);
+  await byTurns((path) => coldLoad(path), paths);
   console.log('Firefox ESR, as fast as it runs here:');
-  await byTurns((path) => coldLoad(path, 'firefox'), pagePath, bare);
+  await byTurns((path) => coldLoad(path, 'firefox'), paths);
   console.log('WebKit (MiniBrowser), as fast as it runs here:');
   const pageInFolder = join(folder, 'somma-frazioni.html');
   writeFileSync(pageInFolder, page);
-  await byTurns(coldLoadInWebKit, withTheLook(pageInFolder), withTheLook(bare));
+  await byTurns(coldLoadInWebKit, {page: withTheLook(pageInFolder), bare: withTheLook(bare), again: withTheLook(bareAgain)});
+}
 
+async function runsAndPastes() {
   const {answer, restart, working, latestWorking} = await runs(loads);
   console.log(`\nRicomincia to the new prompt ${ms(restart)}, Enter to the sum ${ms(answer)}: ` +
               `${(restart / answer).toFixed(2)} times`);
@@ -331,6 +355,4 @@ try {
   console.log(`\nthe page's DOM nodes: ${afterTwo} after 2 runs, ${afterMany} after 200`);
   console.log(`\na megabyte pasted without a line end, at ${slowdown}x CPU: the page answers in ${ms(paste)}; ` +
               `a Backspace after it is drawn in ${ms(long)}, after a short line in ${ms(short)}`);
-} finally {
-  rmSync(folder, {recursive: true, force: true});
 }

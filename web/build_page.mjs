@@ -2,14 +2,17 @@
 // disk or from any web server: the terminal emulator, its style and its
 // addon that fits it to its box, the program's script and the page's own
 // modules inline (those two made smaller by terser, the others as they
-// come), and the program's WebAssembly in base64. The page's modules are
+// come), the program's WebAssembly in base64, and what the program writes
+// before it first waits, which the page shows before it starts the program
+// (page.mjs: the first frame need not wait for it). The page's modules are
 // joined into one script from page.mjs, each in the order of the imports,
 // after those it imports, in a scope of its own that gives what it exports.
 // Beside it, a folder to serve as it is from a static web server as an
 // installable web app that works offline (site.mjs).
 //   node build_page.mjs PROGRAM_JS OUTPUT_HTML SITE_FOLDER
 import {readFileSync, writeFileSync} from 'node:fs';
-import {dirname, join} from 'node:path';
+import {createRequire} from 'node:module';
+import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {minify} from 'terser';
 import {writeSite} from './site.mjs';
@@ -57,12 +60,40 @@ function joined(entry) {
   return `'use strict';\n${parts.join('')}`;
 }
 
+// What the program writes before it first waits for the user, as text: it
+// runs here as on the page, until its first read, its first key or its end.
+async function opening(programJs) {
+  const program = await WebAssembly.compile(readFileSync(programJs.replace(/\.js$/, '.wasm')));
+  const written = [];
+  let waited = null;
+  const waits = new Promise((resolve) => { waited = resolve; });
+  const wait = () => {
+    waited();
+    return new Promise(() => {});
+  };
+  const made = await createRequire(import.meta.url)(resolve(programJs))({
+    instantiateWasm: (imports, receive) => {
+      const instance = new WebAssembly.Instance(program, imports);
+      receive(instance, program);
+      return instance.exports;
+    },
+    terminal: {write: (bytes) => { written.push(...bytes); }, readInput: wait, nextKeyByte: wait, setKeyMode: wait},
+    page: {showWorking: wait},
+  });
+  await Promise.race([waits, made.ccall('main', 'number', [], [], {async: true})]);
+  return new TextDecoder('utf-8', {fatal: true}).decode(new Uint8Array(written));
+}
+
+// A string as a script's literal.
+const literal = (text) => JSON.stringify(text).replace(/</g, '\\u003c');
+
 const parts = {
   '/*XTERM_CSS*/': read(join(xterm, 'css', 'xterm.css')),
   '/*XTERM_JS*/': asScript(withoutSourceMap(read(join(xterm, 'lib', 'xterm.js')))),
   '/*FIT_JS*/': asScript(withoutSourceMap(read(join(fit, 'lib', 'addon-fit.js')))),
   '/*PROGRAM_JS*/': asScript(await smaller(read(programJs))),
   '/*PROGRAM_WASM*/': readFileSync(programJs.replace(/\.js$/, '.wasm')).toString('base64'),
+  '/*PROGRAM_OPENING*/': literal(await opening(programJs)),
   '/*PAGE_JS*/': asScript(await smaller(joined('page'))),
 };
 let page = read(join(here, 'page.html'));

@@ -3,7 +3,9 @@
 // here join them, one concern each: fitting the terminal to the window,
 // input methods, the focus, the working under the terminal, and a run's
 // life. xterm.js and its fit addon (the globals Terminal and FitAddon) and
-// the program's factory (createSommaFrazioni) come as scripts of their own.
+// the program's factory (createSommaFrazioni) come as scripts of their own,
+// and the program's WebAssembly (PROGRAM_WASM) and what it writes before it
+// first waits (PROGRAM_OPENING) as constants.
 import {Session} from './session.mjs';
 import {Narrator, announcer} from './spoken.mjs';
 import {CANNOT_RUN, GUIDANCE, endLine, endedGuidance} from './texts.mjs';
@@ -13,6 +15,7 @@ import {pictureMarkup, workingMarkup} from './working.mjs';
 const MOST_ROWS = 16;
 const FEWEST_ROWS = 6;
 const FONT = '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace';
+const FONT_SIZE = 15;
 // The most of a line that the text area holds, its end, where it is typed:
 // a browser lays out all of a text area's text again at each change, which
 // for a pasted megabyte takes a quarter of a second on a slow computer.
@@ -74,12 +77,41 @@ function fitter(term, fit, box, guide) {
     const proposed = fit.proposeDimensions();
     const row = box.querySelector('.xterm-rows > div');
     if (!proposed || !(proposed.cols > 0) || !row) return null;
-    const style = getComputedStyle(box);
-    const below = guide.getBoundingClientRect().bottom - box.getBoundingClientRect().bottom;
-    const room = window.innerHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) - below - 24;
-    const rows = Math.max(FEWEST_ROWS, Math.min(MOST_ROWS, Math.floor(room / row.getBoundingClientRect().height)));
+    const rows = rowsThatFit(box, guide, row.getBoundingClientRect().height);
     return proposed.cols === term.cols && rows === term.rows ? null : {cols: proposed.cols, rows};
   };
+}
+
+// The rows of `rowHeight` that fit (fitter).
+function rowsThatFit(box, guide, rowHeight) {
+  const style = getComputedStyle(box);
+  const below = guide.getBoundingClientRect().bottom - box.getBoundingClientRect().bottom;
+  const room = window.innerHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) - below - 24;
+  return Math.max(FEWEST_ROWS, Math.min(MOST_ROWS, Math.floor(room / rowHeight)));
+}
+
+// The size that the terminal fits to in `box` once it is open, told before
+// it is made, so that it is drawn at that size from the first: a cell as
+// xterm.js 5.5 measures it (its font's "W" on a canvas; a row as many
+// pixels high as the font's box, a column the row's width over the columns,
+// each row a whole number of pixels wide) and beside the rows a scroll bar
+// as wide as the page's (the room that the page keeps for it, page.html),
+// or of 15 pixels where scroll bars take none. Where the guess is wrong (a
+// browser without the canvas's measure), the terminal is resized once open,
+// before anything is written to it.
+function expectedSize(box, guide) {
+  const usual = {cols: 80, rows: MOST_ROWS};
+  if (typeof OffscreenCanvas !== 'function') return usual;
+  const context = new OffscreenCanvas(1, 1).getContext('2d');
+  context.font = `${FONT_SIZE}px ${FONT}`;
+  const {width, fontBoundingBoxAscent: ascent, fontBoundingBoxDescent: descent} = context.measureText('W');
+  if (!(width > 0 && ascent + descent > 0)) return usual;
+  const scrollBar = window.innerWidth - document.documentElement.clientWidth || 15;
+  const room = parseInt(getComputedStyle(box).width, 10) - scrollBar;
+  let cols = Math.floor(room / width);
+  while (cols > 2 && Math.floor(room / (Math.round(width * cols) / cols)) < cols) --cols;
+  const rowHeight = Math.ceil((ascent + descent) * devicePixelRatio) / devicePixelRatio;
+  return cols > 2 ? {cols, rows: rowsThatFit(box, guide, rowHeight)} : usual;
 }
 
 // The terminal resized, and the screen drawn again by the session at the
@@ -213,10 +245,11 @@ function pressableFromTheKeyboard(button) {
 
 // ---- the terminal ----
 
-// The page's terminal emulator, drawing with the session's width rule; what
-// the user types goes to the session that `currentSession` gives.
-function createTerminal(currentSession) {
-  const term = new Terminal({convertEol: false, rows: MOST_ROWS, cols: 80, fontSize: 15, fontFamily: FONT,
+// The page's terminal emulator, of `cols` and `rows`, drawing with the
+// session's width rule; what the user types goes to the session that
+// `currentSession` gives.
+function createTerminal(currentSession, {cols, rows}) {
+  const term = new Terminal({convertEol: false, rows, cols, fontSize: FONT_SIZE, fontFamily: FONT,
                              allowProposedApi: true});
   term.unicode.register(unicodeWidths);
   term.unicode.activeVersion = unicodeWidths.version;
@@ -226,8 +259,8 @@ function createTerminal(currentSession) {
   return {term, fit};
 }
 
-// Opens the terminal in the page's box, with the prompt already written to
-// it, and the page's concerns around it: its size, input methods, the focus.
+// Opens the terminal in the page's box, and the page's concerns around it:
+// its size, input methods, the focus.
 function openTerminal({term, fit}, page, currentSession) {
   term.open(page.box);
   term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
@@ -236,32 +269,37 @@ function openTerminal({term, fit}, page, currentSession) {
     const size = fitting();
     if (size) resizeTerminal(term, currentSession(), size);
   };
-  // The first size is taken at once: nothing is typed yet, and the cursor's
-  // row, below the prompt, is empty. Later ones draw the screen again
-  // (resizeTerminal).
+  // The first size is taken at once: nothing is shown yet. Later ones draw
+  // the screen again (resizeTerminal).
   const first = fitting();
   if (first) term.resize(first.cols, first.rows);
   currentSession().setSize(term.cols, term.rows);
   captureInputMethods(term, page.box, currentSession);
   keepFocus(term, currentSession);
-  // The rest after the frame that first draws the terminal.
-  setTimeout(() => {
+  // Typed keys go to the terminal from its first frame on.
+  term.focus();
+  afterTheFirstFrame(() => {
     new ResizeObserver(refit).observe(page.box);
     window.addEventListener('resize', refit);
-    term.focus();
     bringIntoView(page.box, page.guide);
   });
 }
 
+// Runs `then` once the page's next frame is drawn.
+const afterTheFirstFrame = (then) => requestAnimationFrame(() => setTimeout(then));
+
 // ---- a run's life ----
 
-// The runs of the compiled `program` on `terminal`, one after another, each a
-// new instance of it with a Session of its own, made ready as the last run
-// ends, so that Ricomincia has only to start it. `page` holds the parts of
-// the page that a run changes; `open` opens the terminal, once the first
-// run's prompt is written to it. Gives `run`, which starts the next run, and
+// The runs of the program on `terminal`, one after another, each a new
+// instance of what `compiled()` gives with a Session of its own, made ready
+// as the last run ends, so that Ricomincia has only to start it. The first
+// run's `opening`, what the program writes before it first waits, is shown
+// before the program starts, which it does once the page is drawn: the
+// page's first frame holds the terminal with the prompt, without waiting
+// for the program. `page` holds the parts of the page that a run changes;
+// `open` opens the terminal. Gives `run`, which starts the next run, and
 // `currentSession`.
-function runner(program, {term}, page, open) {
+function runner(compiled, opening, {term}, page, open) {
   let session = null;  // the run's that is on the screen
   let opened = false;
 
@@ -302,7 +340,7 @@ function runner(program, {term}, page, open) {
   }));
 
   let next = null;
-  function prepare() {
+  function prepare(shownAhead = null) {
     const narrator = new Narrator(page.announce);
     const thisSession = new Session({
       show: (text) => { if (session === thisSession) show(text); },
@@ -327,18 +365,19 @@ function runner(program, {term}, page, open) {
         term.write('', () => { if (session === thisSession) page.working.show(working); });
       },
     };
-    const instance = createSommaFrazioni({
+    const make = () => compiled().then((program) => createSommaFrazioni({
       instantiateWasm: (imports, receive) => {
         const made = new WebAssembly.Instance(program, imports);
         receive(made, program);
         return made.exports;
       },
-      terminal: thisSession,
+      terminal: shownAhead === null ? thisSession : withOpeningShown(thisSession, shownAhead),
       page: besideTheTerminal,
-    });
-    return {thisSession, instance};
+    }));
+    const made = shownAhead === null ? make() : null;
+    return {thisSession, instance: () => made ?? make()};
   }
-  next = prepare();
+  next = prepare(opening);
 
   // Every run but the first starts on the page as the last one left it.
   function clearTheLastRun() {
@@ -356,30 +395,55 @@ function runner(program, {term}, page, open) {
 
   function run() {
     const {thisSession, instance} = next;
+    const first = !opened;
     setMode('line');
     if (opened) clearTheLastRun();
     start = opened ? RESET + BRACKETED_PASTE : BRACKETED_PASTE;
     thisSession.setSize(term.cols, term.rows);
     session = thisSession;
-    instance.then((made) => {
+    const runMain = () => instance().then((made) => {
       // main runs until it first waits, its prompt written.
       const status = made.ccall('main', 'number', [], [], {async: true});
-      showStart();
-      if (!opened) {
-        opened = true;
-        open();
-      }
+      if (!first) showStart();
       return status;
     }).then((status) => thisSession.finish(status), cannotRun);
+    if (!first) {
+      runMain();
+      return;
+    }
+    opened = true;
+    open();
+    thisSession.write(opening);
+    showStart();
+    afterTheFirstFrame(runMain);
   }
 
   return {run, currentSession: () => session};
 }
 
-// Starts the page's runs of `program`: the first at once, before the terminal
-// is opened, which is then opened with the prompt already on it; the next
-// with Ricomincia.
-function startPage(program) {
+// The face of `session` that the program writes to and reads from, which
+// takes the program's first bytes for the `opening` that was shown ahead of
+// them, and checks them against it.
+function withOpeningShown(session, opening) {
+  let ahead = opening;
+  return {
+    write(bytes) {
+      const same = Math.min(ahead.length, bytes.length);
+      if (bytes.subarray(0, same).some((byte, i) => byte !== ahead[i])) {
+        throw new Error('the program began otherwise than the page showed');
+      }
+      ahead = ahead.subarray(same);
+      if (same < bytes.length) session.write(bytes.subarray(same));
+    },
+    readInput: (capacity) => session.readInput(capacity),
+    nextKeyByte: (timeoutMs) => session.nextKeyByte(timeoutMs),
+    setKeyMode: (on) => session.setKeyMode(on),
+  };
+}
+
+// Starts the page's runs of the program that `compiled` compiles, which
+// begins with `opening`: the first at once, the next with Ricomincia.
+function startPage(compiled, opening) {
   const log = document.getElementById('spoken');
   const page = {
     box: document.getElementById('terminal'),
@@ -391,8 +455,11 @@ function startPage(program) {
   };
   let runs = null;
   const currentSession = () => runs.currentSession();
-  const terminal = createTerminal(currentSession);
-  runs = runner(program, terminal, page, () => openTerminal(terminal, page, currentSession));
+  // Made at the size that it is to fit to once open, below it the guide as
+  // the first run shows it, so that it is drawn once at its size.
+  page.guide.textContent = GUIDANCE.line;
+  const terminal = createTerminal(currentSession, expectedSize(page.box, page.guide));
+  runs = runner(compiled, opening, terminal, page, () => openTerminal(terminal, page, currentSession));
   page.again.addEventListener('click', runs.run);
   pressableFromTheKeyboard(page.again);
   runs.run();
@@ -417,15 +484,22 @@ function fromBase64(base64) {
   return bytes;
 }
 
-// Starts the page, from the end of its body, where all of it is there:
-// compiles the program's WebAssembly, here and at once (WebKit, where it was
-// compiled in the background, drew the first prompt three frames later), and
-// starts the first run. Without WebAssembly, or without a part of the page,
-// says so.
+// Starts the page, from the end of its body, where all of it is there, and
+// its first run; the program's WebAssembly is compiled once, when the first
+// run starts it. Without WebAssembly, or without a part of the page, says
+// so.
 function loadPage() {
   try {
-    if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function') throw new Error('not loaded');
-    startPage(new WebAssembly.Module(fromBase64(PROGRAM_WASM)));
+    if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function' ||
+        typeof WebAssembly !== 'object') {
+      throw new Error('not loaded');
+    }
+    let program = null;
+    const compiled = () => {
+      program ??= Promise.resolve().then(() => WebAssembly.compile(fromBase64(PROGRAM_WASM)));
+      return program;
+    };
+    startPage(compiled, new TextEncoder().encode(PROGRAM_OPENING));
   } catch {
     cannotRun();
   }

@@ -194,6 +194,31 @@ test('the program is compiled once for the page, and each run is a new instance 
   assert.ok(counts[1] >= 3, `instantiated ${counts[1]} times for three runs`);
 }));
 
+// The page's first frames need not wait for the program: what it writes
+// before it first waits is on the screen before it is even compiled.
+test('the prompt is drawn before the program is compiled', () => inATabWith(
+  `(${(promptText) => {
+    window.framesWithThePrompt = 0;
+    (function count() {
+      requestAnimationFrame(() => {
+        // Once the frame is drawn.
+        setTimeout(() => {
+          if (document.querySelector('.xterm-rows')?.textContent.includes(promptText)) ++window.framesWithThePrompt;
+        });
+        count();
+      });
+    })();
+    const {compile} = WebAssembly;
+    WebAssembly.compile = (...given) => {
+      window.framesBeforeTheProgram ??= window.framesWithThePrompt;
+      return compile(...given);
+    };
+  }})(${JSON.stringify(prompt)})`,
+  async (watched) => {
+    await watched.waitForFunction(() => window.framesBeforeTheProgram !== undefined, {timeout: patience});
+    assert.ok(await watched.evaluate(() => window.framesBeforeTheProgram) >= 1);
+  }));
+
 // A browser without WebAssembly: the Italian message says what to do.
 test('without WebAssembly the page says so, in Italian', () => inATabWith(() => { delete globalThis.WebAssembly; },
   async (bare) => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {join} from 'node:path';
 import {MCM_LINE, RESULT_LINE} from './texts.mjs';
 import {
-  patience, page, usePage, screen, unwrapped, showsWrapped,
+  patience, page, openPage, usePage, screen, unwrapped, showsWrapped,
   inMode, exitStatus, textArea, prompt, showsPrompt, again,
   onAPageOfItsOwn, typeLine, endWithTheKeyA, paste, workingShown,
 } from './page_harness.mjs';
@@ -222,6 +222,38 @@ function columnsFillTheBox() {
   const screen = document.querySelector('.xterm-screen').getBoundingClientRect().width;
   return screen <= inner + 0.5 && inner - scrollbar - screen < cell + 0.5;
 }
+
+// Every width that the terminal's screen was given once its cells were
+// measured, from the page's start, each change as it was made (so also two
+// in one task: each change's value is the next one's old value).
+function watchTheScreensWidth() {
+  window.screenWidths = [];
+  const widthIn = (style) => /(?:^|;)\s*width:\s*([^;]+)/.exec(style ?? '')?.[1];
+  const seen = (width) => {
+    if (width !== undefined && width !== '0px' && width !== window.screenWidths.at(-1)) window.screenWidths.push(width);
+  };
+  new MutationObserver((changes) => {
+    const screens = changes.filter(({target}) => target.classList?.contains('xterm-screen'));
+    for (const {oldValue} of screens) seen(widthIn(oldValue));
+    if (screens.length > 0) seen(widthIn(screens[0].target.getAttribute('style')));
+  }).observe(document, {subtree: true, attributes: true, attributeFilter: ['style'], attributeOldValue: true});
+}
+
+test('on every screen the terminal is drawn at the size that it fits to from its first frame', async () => {
+  for (const viewport of [...screens.map(([, given]) => given), {width: 1000, height: 800}, {width: 555, height: 420}]) {
+    const tab = await openPage({viewport, before: (opened) => opened.evaluateOnNewDocument(watchTheScreensWidth)});
+    try {
+      await tab.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+      // Once the page has looked again at the terminal's box, after its first frames.
+      const widths = await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(
+          () => requestAnimationFrame(() => setTimeout(() => resolve(window.screenWidths)))))));
+      assert.equal(widths.length, 1, `at ${JSON.stringify(viewport)} the terminal was drawn at ${widths.join(', then ')}`);
+    } finally {
+      await tab.close();
+    }
+  }
+  await page.bringToFront();
+});
 
 test('the columns follow the window\'s width', async () => {
   assert.equal(await page.evaluate(columnsFillTheBox), true);

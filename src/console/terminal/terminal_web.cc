@@ -1,7 +1,7 @@
 // The terminal in a web page: a terminal emulator (xterm.js) on the page
 // sends the bytes of each key as a terminal does, and the page keeps a line
 // discipline of its own, with echo and line editing, as a terminal does in
-// its usual mode (web/terminal.js). Standard input reads the typed lines;
+// its usual mode (web/session.mjs). Standard input reads the typed lines;
 // the key wait takes the page's terminal into key mode and reads its bytes
 // through the same key reader as on POSIX. The reads wait for the page with
 // Asyncify, so the code here keeps its blocking shape. What the program
