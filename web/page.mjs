@@ -395,7 +395,6 @@ function runner(compiled, opening, {term}, page, open) {
 
   function run() {
     const {thisSession, instance} = next;
-    const first = !opened;
     setMode('line');
     if (opened) clearTheLastRun();
     start = opened ? RESET + BRACKETED_PASTE : BRACKETED_PASTE;
@@ -404,18 +403,18 @@ function runner(compiled, opening, {term}, page, open) {
     const runMain = () => instance().then((made) => {
       // main runs until it first waits, its prompt written.
       const status = made.ccall('main', 'number', [], [], {async: true});
-      if (!first) showStart();
+      if (start !== null) showStart();
       return status;
     }).then((status) => thisSession.finish(status), cannotRun);
-    if (!first) {
+    if (opened) {
       runMain();
-      return;
+    } else {
+      opened = true;
+      open();
+      thisSession.write(opening);
+      showStart();
+      afterTheFirstFrame(runMain);
     }
-    opened = true;
-    open();
-    thisSession.write(opening);
-    showStart();
-    afterTheFirstFrame(runMain);
   }
 
   return {run, currentSession: () => session};
