@@ -278,7 +278,7 @@ function openTerminal({term, fit}, page, currentSession) {
   keepFocus(term, currentSession);
   // Typed keys go to the terminal from its first frame on.
   term.focus();
-  afterTheFirstFrame(() => {
+  afterTheNextFrame(() => {
     new ResizeObserver(refit).observe(page.box);
     window.addEventListener('resize', refit);
     bringIntoView(page.box, page.guide);
@@ -286,7 +286,7 @@ function openTerminal({term, fit}, page, currentSession) {
 }
 
 // Runs `then` once the page's next frame is drawn.
-const afterTheFirstFrame = (then) => requestAnimationFrame(() => setTimeout(then));
+const afterTheNextFrame = (then) => requestAnimationFrame(() => setTimeout(then));
 
 // ---- a run's life ----
 
@@ -413,7 +413,7 @@ function runner(compiled, opening, {term}, page, open) {
       open();
       thisSession.write(opening);
       showStart();
-      afterTheFirstFrame(runMain);
+      afterTheNextFrame(runMain);
     }
   }
 
