@@ -4,6 +4,9 @@
 //   SOMMA_PAGE=/path/to/somma-frazioni.html SOMMA_BROWSER=chromium|firefox node --test page_dialogue_test.mjs
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {MCM_LINE, RESULT_LINE, endLine} from './texts.mjs';
 import {
@@ -218,6 +221,26 @@ test('the prompt is drawn before the program is compiled', () => inATabWith(
     await watched.waitForFunction(() => window.framesBeforeTheProgram !== undefined, {timeout: patience});
     assert.ok(await watched.evaluate(() => window.framesBeforeTheProgram) >= 1);
   }));
+
+// What the page shows ahead of the program is checked against what the
+// program writes: a page built with another opening does not show both.
+test('a page whose opening is not the program\'s does not run it', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'somma-page-'));
+  const copy = join(folder, 'somma-frazioni.html');
+  const built = readFileSync(pagePath, 'utf8');
+  const opening = /const PROGRAM_OPENING = "(?:[^"\\]|\\.)*";/;
+  assert.match(built, opening);
+  writeFileSync(copy, built.replace(opening, 'const PROGRAM_OPENING = "Scrivi tre frazioni:\\n";'));
+  const tab = await browser.newPage();
+  try {
+    await tab.goto(pathToFileURL(copy).href);
+    await tab.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
+  } finally {
+    await tab.close();
+    rmSync(folder, {recursive: true, force: true});
+    await page.bringToFront();
+  }
+});
 
 // A browser without WebAssembly: the Italian message says what to do.
 test('without WebAssembly the page says so, in Italian', () => inATabWith(() => { delete globalThis.WebAssembly; },
