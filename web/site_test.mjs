@@ -143,9 +143,12 @@ async function theDialogueRuns() {
   await until("document.querySelector('.xterm-rows').textContent.includes('8 / 6')", 'the sum');
 }
 
-// The names of the caches on the site, once a service worker controls the page.
+// The names of the caches on the site, once the app's service worker is
+// active: its own cache filled and its older ones dropped, whether or not
+// it has come to control this page yet.
 async function keptCaches() {
-  await until('navigator.serviceWorker.controller !== null', 'the service worker in control');
+  await until("(await navigator.serviceWorker.getRegistration())?.active?.state === 'activated'",
+              'the service worker active');
   return inPage('return (await caches.keys()).sort();');
 }
 
