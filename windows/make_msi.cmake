@@ -13,7 +13,9 @@
 # file in the cabinet.
 execute_process(COMMAND date -u -d "${DATE}" "+%Y-%m-%d %H:%M:%S" OUTPUT_VARIABLE clock
   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set(stopped ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} "${clock}")
+# (faketime's -f: the clock stands still at that time; without it, it runs
+# on from there, and a slow build's summary is a second later.)
+set(stopped ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f "${clock}")
 file(REMOVE ${MSI})
 # wixl takes only paths relative to where it runs: the files it packs are
 # put beside each other there, dated DATE.
