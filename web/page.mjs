@@ -260,8 +260,9 @@ function createTerminal(currentSession, {cols, rows}) {
 }
 
 // Opens the terminal in the page's box, and the page's concerns around it:
-// its size, input methods, the focus.
-function openTerminal({term, fit}, page, currentSession) {
+// its size, input methods, the focus; `typing` is told once typed keys go
+// to the terminal.
+function openTerminal({term, fit}, page, currentSession, typing) {
   term.open(page.box);
   term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
   const fitting = fitter(term, fit, page.box, page.guide);
@@ -276,8 +277,14 @@ function openTerminal({term, fit}, page, currentSession) {
   currentSession().setSize(term.cols, term.rows);
   captureInputMethods(term, page.box, currentSession);
   keepFocus(term, currentSession);
-  // Typed keys go to the terminal from its first frame on.
-  term.focus();
+  // Typed keys go to the terminal from its first frame on: focused in that
+  // frame's callbacks, rather than now, it is drawn without a pass over the
+  // page's style of its own for the focus (in Firefox some 5 ms of the 100
+  // to the prompt).
+  requestAnimationFrame(() => {
+    term.focus();
+    typing();
+  });
   afterTheNextFrame(() => {
     new ResizeObserver(refit).observe(page.box);
     window.addEventListener('resize', refit);
@@ -297,8 +304,8 @@ const afterTheNextFrame = (then) => requestAnimationFrame(() => setTimeout(then)
 // before the program starts, which it does once the page is drawn: the
 // page's first frame holds the terminal with the prompt, without waiting
 // for the program. `page` holds the parts of the page that a run changes;
-// `open` opens the terminal. Gives `run`, which starts the next run, and
-// `currentSession`.
+// `open(typing)` opens the terminal, and calls `typing` once it takes the
+// keys. Gives `run`, which starts the next run, and `currentSession`.
 function runner(compiled, opening, {term}, page, open) {
   let session = null;  // the run's that is on the screen
   let opened = false;
@@ -395,8 +402,10 @@ function runner(compiled, opening, {term}, page, open) {
 
   function run() {
     const {thisSession, instance} = next;
-    setMode('line');
-    if (opened) clearTheLastRun();
+    if (opened) {
+      setMode('line');
+      clearTheLastRun();
+    }
     start = opened ? RESET + BRACKETED_PASTE : BRACKETED_PASTE;
     thisSession.setSize(term.cols, term.rows);
     session = thisSession;
@@ -410,7 +419,7 @@ function runner(compiled, opening, {term}, page, open) {
       runMain();
     } else {
       opened = true;
-      open();
+      open(() => setMode('line'));
       thisSession.write(opening);
       showStart();
       afterTheNextFrame(runMain);
@@ -458,7 +467,7 @@ function startPage(compiled, opening) {
   // the first run shows it, so that it is drawn once at its size.
   page.guide.textContent = GUIDANCE.line;
   const terminal = createTerminal(currentSession, expectedSize(page.box, page.guide));
-  runs = runner(compiled, opening, terminal, page, () => openTerminal(terminal, page, currentSession));
+  runs = runner(compiled, opening, terminal, page, (typing) => openTerminal(terminal, page, currentSession, typing));
   page.again.addEventListener('click', runs.run);
   pressableFromTheKeyboard(page.again);
   runs.run();

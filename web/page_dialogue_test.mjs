@@ -197,6 +197,19 @@ test('the program is compiled once for the page, and each run is a new instance 
   assert.ok(counts[1] >= 3, `instantiated ${counts[1]} times for three runs`);
 }));
 
+// A page that says it takes the values has its terminal take the keys: the
+// first are not lost to the page around it.
+test('the first run takes lines once typing goes to the terminal', () => inATabWith(() => {
+  new MutationObserver((changes, observer) => {
+    if (document.body?.dataset.mode !== 'line') return;
+    observer.disconnect();
+    window.typingAtLine = document.activeElement?.className ?? null;
+  }).observe(document, {subtree: true, attributes: true, attributeFilter: ['data-mode']});
+}, async (watched) => {
+  await watched.waitForFunction(() => window.typingAtLine !== undefined, {timeout: patience});
+  assert.equal(await watched.evaluate(() => window.typingAtLine), 'xterm-helper-textarea');
+}));
+
 // The page's first frames need not wait for the program: what it writes
 // before it first waits is on the screen before it is even compiled.
 test('the prompt is drawn before the program is compiled', () => inATabWith(
