@@ -15,6 +15,7 @@ import {createRequire} from 'node:module';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {minify} from 'terser';
+import {programInstance} from './program.mjs';
 import {writeSite} from './site.mjs';
 
 const [programJs, output, site] = process.argv.slice(2);
@@ -71,15 +72,9 @@ async function opening(programJs) {
     waited();
     return new Promise(() => {});
   };
-  const made = await createRequire(import.meta.url)(resolve(programJs))({
-    instantiateWasm: (imports, receive) => {
-      const instance = new WebAssembly.Instance(program, imports);
-      receive(instance, program);
-      return instance.exports;
-    },
-    terminal: {write: (bytes) => { written.push(...bytes); }, readInput: wait, nextKeyByte: wait, setKeyMode: wait},
-    page: {showWorking: wait},
-  });
+  const made = await programInstance(createRequire(import.meta.url)(resolve(programJs)), program,
+      {write: (bytes) => { written.push(...bytes); }, readInput: wait, nextKeyByte: wait, setKeyMode: wait},
+      {showWorking: wait});
   await Promise.race([waits, made.ccall('main', 'number', [], [], {async: true})]);
   return new TextDecoder('utf-8', {fatal: true}).decode(new Uint8Array(written));
 }

@@ -6,6 +6,7 @@
 // the program's factory (createSommaFrazioni) come as scripts of their own,
 // and the program's WebAssembly (PROGRAM_WASM) and what it writes before it
 // first waits (PROGRAM_OPENING) as constants.
+import {programInstance} from './program.mjs';
 import {Session} from './session.mjs';
 import {Narrator, announcer} from './spoken.mjs';
 import {CANNOT_RUN, GUIDANCE, endLine, endedGuidance} from './texts.mjs';
@@ -372,15 +373,8 @@ function runner(compiled, opening, {term}, page, open) {
         term.write('', () => { if (session === thisSession) page.working.show(working); });
       },
     };
-    const make = () => compiled().then((program) => createSommaFrazioni({
-      instantiateWasm: (imports, receive) => {
-        const made = new WebAssembly.Instance(program, imports);
-        receive(made, program);
-        return made.exports;
-      },
-      terminal: shownAhead === null ? thisSession : withOpeningShown(thisSession, shownAhead),
-      page: besideTheTerminal,
-    }));
+    const make = () => compiled().then((program) => programInstance(createSommaFrazioni, program,
+        shownAhead === null ? thisSession : withOpeningShown(thisSession, shownAhead), besideTheTerminal));
     const made = shownAhead === null ? make() : null;
     return {thisSession, instance: () => made ?? make()};
   }

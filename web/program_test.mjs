@@ -8,6 +8,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
+import {programInstance} from './program.mjs';
 import {Session} from './session.mjs';
 import {MCM_LINE, PROMPT, RESULT_LINE} from './texts.mjs';
 
@@ -26,14 +27,8 @@ async function run(line, key = '') {
     show: (text) => { shown += text; },
     changed: (mode) => { if (mode === 'key') session.type(key); },
   });
-  const made = await createSommaFrazioni({
-    instantiateWasm: (imports, receive) => {
-      const instance = new WebAssembly.Instance(program, imports);
-      receive(instance, program);
-      return instance.exports;
-    },
-    terminal: session,
-    page: {showWorking: (bytes) => { working = JSON.parse(new TextDecoder().decode(bytes)); }},
+  const made = await programInstance(createSommaFrazioni, program, session, {
+    showWorking: (bytes) => { working = JSON.parse(new TextDecoder().decode(bytes)); },
   });
   const status = made.ccall('main', 'number', [], [], {async: true});
   session.type(line);
