@@ -9,7 +9,8 @@
 // on the screen, in Chromium slowed, and the frames from the sum to the
 // working under the terminal; a paste of a megabyte without a line end and
 // the Backspaces after it, in Chromium slowed; the page's DOM nodes after 2
-// runs and after 200, each count after a full garbage collection. Medians;
+// runs and after 200, each count after a full garbage collection. Medians,
+// and for the prompt also the median of each turn's ratio to the bare page;
 // no limit is asserted. PARTS, if given, is "prompt" or "runs" (the runs,
 // the paste and the nodes), for one of the two.
 //   xvfb-run -a node bench_page.mjs PAGE [LOADS] [PARTS]
@@ -328,9 +329,13 @@ async function promptByTurns(page, folder) {
       for (const which of [...order.slice(i % 3), ...order.slice(0, i % 3)]) times[which].push(await load(paths[which]));
     }
     const ratio = (which) => (median(times[which]) / median(times.bare)).toFixed(2);
+    // Each turn's own ratio, which the machine's drift from turn to turn
+    // does not move.
+    const turnsRatio = (which) => median(times[which].map((time, i) => time / times.bare[i])).toFixed(2);
     console.log(`  the page ${ms(median(times.page))} (${quartiles(times.page)}), ` +
                 `the bare terminal ${ms(median(times.bare))} (${quartiles(times.bare)}): ${ratio('page')} times; ` +
-                `its copy ${ratio('again')} times`);
+                `its copy ${ratio('again')} times\n` +
+                `  the median of each turn's ratio: the page ${turnsRatio('page')}, the copy ${turnsRatio('again')}`);
   };
   console.log(`\nprompt on the screen, ${loads} cold loads of each by turns (medians, and the middle half of ` +
               'the loads):');
