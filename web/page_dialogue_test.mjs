@@ -10,7 +10,7 @@ import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {MCM_LINE, RESULT_LINE, endLine} from './texts.mjs';
 import {
-  pagePath, inChromium, patience, browser, page, requests,
+  pagePath, inChromium, patience, page, requests,
   openPage, usePage, screen, shows, typedLineIs, inMode,
   exitStatus, guidance, announcements, textArea, prompt, lineGuidance,
   keyGuidance, endGuidance, promptForListening, workingBelow, again, typeLine,
@@ -244,9 +244,8 @@ test('a page whose opening is not the program\'s does not run it', async () => {
   const opening = /const PROGRAM_OPENING = "(?:[^"\\]|\\.)*";/;
   assert.match(built, opening);
   writeFileSync(copy, built.replace(opening, 'const PROGRAM_OPENING = "Scrivi tre frazioni:\\n";'));
-  const tab = await browser.newPage();
+  const tab = await openPage({path: copy});
   try {
-    await tab.goto(pathToFileURL(copy).href);
     await tab.waitForFunction(() => document.body.dataset.mode === 'cannot-run', {timeout: patience});
   } finally {
     await tab.close();

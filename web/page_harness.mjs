@@ -47,12 +47,13 @@ export function launch() {
   });
 }
 
-// A new tab with the page: `before(tab)` runs before the page is loaded.
-export async function openPage({before: beforeLoading, viewport = {width: 1000, height: 800}} = {}) {
+// A new tab with the page (or the page at `path`): `before(tab)` runs before
+// it is loaded.
+export async function openPage({before: beforeLoading, viewport = {width: 1000, height: 800}, path = pagePath} = {}) {
   const opened = await browser.newPage();
   await opened.setViewport(viewport);
   if (beforeLoading) await beforeLoading(opened);
-  await opened.goto(pathToFileURL(pagePath).href);
+  await opened.goto(pathToFileURL(path).href);
   return opened;
 }
 
