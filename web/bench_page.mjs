@@ -4,7 +4,8 @@
 // (xterm.js and its fit addon alone, inline, writing the same prompt on
 // load), in Chromium with its processor slowed four times (a school
 // Chromebook), then in Firefox ESR and WebKit as they run, with the bare
-// page against a copy of itself for the noise of the measure; and the time
+// page against a copy of itself for the noise of the measure, and when the
+// page's terminal then takes the keys; and the time
 // from "Ricomincia" to the new prompt against the time from Enter to the sum
 // on the screen, in Chromium slowed, and the frames from the sum to the
 // working under the terminal; a paste of a megabyte without a line end and
@@ -55,9 +56,11 @@ fit.fit(); term.write(${JSON.stringify(`${prompt}\r\n`)});</script></body></html
 }
 
 // Notes when the first frame that shows the prompt is drawn, from the start
-// of the navigation: the time at which the terminal's rows take it, where
-// that is inside a frame's callbacks (xterm.js draws in one, after this
-// script's), else at the next frame's callbacks.
+// of the navigation: the time at which the terminal's box takes it (the
+// page's first screen, or xterm.js's rows), where that is inside a frame's
+// callbacks (xterm.js draws in one, after this script's), else at the next
+// frame's callbacks; and, on the page, when its terminal takes the keys
+// (data-mode="line" on the body).
 function lookForThePrompt(text) {
   let inAFrame = false;
   (function frame() {
@@ -68,12 +71,29 @@ function lookForThePrompt(text) {
     });
   })();
   new MutationObserver((changes, observer) => {
-    if (!document.querySelector('.xterm-rows')?.textContent.includes(text)) return;
+    if (!document.getElementById('terminal')?.textContent.includes(text)) return;
     observer.disconnect();
     if (inAFrame) window.promptShownAt = performance.now();
     else requestAnimationFrame(() => { window.promptShownAt = performance.now(); });
   }).observe(document, {subtree: true, childList: true, characterData: true});
+  new MutationObserver((changes, observer) => {
+    if (document.body?.dataset.mode !== 'line') return;
+    observer.disconnect();
+    window.takesKeysAt = performance.now();
+  }).observe(document, {subtree: true, attributes: true, attributeFilter: ['data-mode']});
 }
+
+// What a load gives: when the prompt was on the screen, and if `keys`, when
+// the page's terminal took the keys.
+const theLoadsTimes = (keys) => new Promise((resolve) => {
+  (function check() {
+    if (window.promptShownAt !== undefined && (!keys || window.takesKeysAt !== undefined)) {
+      resolve({shown: window.promptShownAt, keys: window.takesKeysAt});
+    } else {
+      requestAnimationFrame(check);
+    }
+  })();
+});
 
 // Waits until `page` is in `mode` ('line', 'key', 'ended').
 const inMode = (page, mode) =>
@@ -100,19 +120,19 @@ async function slowed(page) {
 }
 
 // Milliseconds from the start of the navigation until the prompt is on the
-// screen, in a browser started for this one load: Chromium slowed, or
-// Firefox as it is.
-async function coldLoad(path, engine = 'chromium') {
+// screen, and if `keys` until the terminal takes the keys (theLoadsTimes),
+// in a browser started for this one load: Chromium slowed, or Firefox as it
+// is.
+async function coldLoad(path, keys, engine = 'chromium') {
   const browser = await launch(engine);
   try {
     const page = await browser.newPage();
     const slowing = engine === 'chromium' ? await slowed(page) : null;
     await page.evaluateOnNewDocument(lookForThePrompt, prompt);
     await page.goto(pathToFileURL(path).href);
-    await page.waitForFunction(() => window.promptShownAt !== undefined, {timeout: 60000});
-    const shownAt = await page.evaluate(() => window.promptShownAt);
+    const times = await page.evaluate(theLoadsTimes, keys);
     await slowing?.detach();
-    return shownAt;
+    return times;
   } finally {
     await browser.close();
   }
@@ -121,14 +141,13 @@ async function coldLoad(path, engine = 'chromium') {
 // The same in WebKit's MiniBrowser, which WebDriver cannot give a script to
 // run before the page's own: the look is the first script of a copy of the
 // page, made once.
-async function coldLoadInWebKit(path) {
+async function coldLoadInWebKit(path, keys) {
   const {inSession, end} = await webKitSession();
   try {
     await inSession('POST', '/timeouts', {script: 60000});
     await inSession('POST', '/url', {url: pathToFileURL(path).href});
-    return await inSession('POST', '/execute/async', {args: [], script: `const done = arguments[0];
-      (function check() { if (window.promptShownAt !== undefined) done(window.promptShownAt);
-                          else requestAnimationFrame(check); })();`});
+    return await inSession('POST', '/execute/async', {args: [keys], script: `const done = arguments[1];
+      (${theLoadsTimes})(arguments[0]).then(done);`});
   } finally {
     await end();
   }
@@ -299,7 +318,7 @@ const folder = mkdtempSync(join(tmpdir(), 'somma-bench-'));
 try {
   const page = readFileSync(pagePath, 'utf8');
   // The page's scripts, in their order.
-  const scripts = [...page.matchAll(/<script>\n(.*?)\n<\/script>/gs)].map((match) => Buffer.byteLength(match[1]));
+  const scripts = [...page.matchAll(/<script[^>]*>\n(.*?)\n<\/script>/gs)].map((match) => Buffer.byteLength(match[1]));
   const sizes = {page: Buffer.byteLength(page)};
   ["program's WebAssembly (base64), its opening", 'terminal emulator', 'fit addon', "program's script",
    "page's script"].forEach((name, i) => { sizes[name] = scripts[i]; });
@@ -324,9 +343,14 @@ async function promptByTurns(page, folder) {
   const quartiles = (values) => `${ms(quartile(values, 0.25))} to ${ms(quartile(values, 0.75))}`;
   const byTurns = async (load, paths) => {
     const times = {page: [], bare: [], again: []};
+    const keys = [];  // when the page's terminal took the keys
     const order = ['bare', 'page', 'again'];
     for (let i = 0; i < loads; ++i) {
-      for (const which of [...order.slice(i % 3), ...order.slice(0, i % 3)]) times[which].push(await load(paths[which]));
+      for (const which of [...order.slice(i % 3), ...order.slice(0, i % 3)]) {
+        const {shown, keys: taken} = await load(paths[which], which === 'page');
+        times[which].push(shown);
+        if (which === 'page') keys.push(taken);
+      }
     }
     const ratio = (which) => (median(times[which]) / median(times.bare)).toFixed(2);
     // Each turn's own ratio, which the machine's drift from turn to turn
@@ -335,15 +359,16 @@ async function promptByTurns(page, folder) {
     console.log(`  the page ${ms(median(times.page))} (${quartiles(times.page)}), ` +
                 `the bare terminal ${ms(median(times.bare))} (${quartiles(times.bare)}): ${ratio('page')} times; ` +
                 `its copy ${ratio('again')} times\n` +
-                `  the median of each turn's ratio: the page ${turnsRatio('page')}, the copy ${turnsRatio('again')}`);
+                `  the median of each turn's ratio: the page ${turnsRatio('page')}, the copy ${turnsRatio('again')}\n` +
+                `  the page's terminal takes the keys at ${ms(median(keys))} (${quartiles(keys)})`);
   };
   console.log(`\nprompt on the screen, ${loads} cold loads of each by turns (medians, and the middle half of ` +
               'the loads):');
   const paths = {page: pagePath, bare, again: bareAgain};
   console.log(`Chromium at ${slowdown}x CPU:`);
-  await byTurns((path) => coldLoad(path), paths);
+  await byTurns((path, keys) => coldLoad(path, keys), paths);
   console.log('Firefox ESR, as fast as it runs here:');
-  await byTurns((path) => coldLoad(path, 'firefox'), paths);
+  await byTurns((path, keys) => coldLoad(path, keys, 'firefox'), paths);
   console.log('WebKit (MiniBrowser), as fast as it runs here:');
   const pageInFolder = join(folder, 'somma-frazioni.html');
   writeFileSync(pageInFolder, page);

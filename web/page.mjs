@@ -4,13 +4,14 @@
 // input methods, the focus, the working under the terminal, and a run's
 // life. xterm.js and its fit addon (the globals Terminal and FitAddon) and
 // the program's factory (createSommaFrazioni) come as scripts of their own,
-// and the program's WebAssembly (PROGRAM_WASM) and what it writes before it
-// first waits (PROGRAM_OPENING) as constants.
+// which the page holds back until its first frame is drawn, and the
+// program's WebAssembly (PROGRAM_WASM) and what it writes before it first
+// waits (PROGRAM_OPENING) as constants.
 import {programInstance} from './program.mjs';
 import {Session} from './session.mjs';
 import {Narrator, announcer} from './spoken.mjs';
 import {CANNOT_RUN, GUIDANCE, endLine, endedGuidance} from './texts.mjs';
-import {unicodeWidths} from './widths.mjs';
+import {cells, unicodeWidths} from './widths.mjs';
 import {pictureMarkup, workingMarkup} from './working.mjs';
 
 const MOST_ROWS = 16;
@@ -97,11 +98,12 @@ function rowsThatFit(box, guide, rowHeight) {
 // pixels high as the font's box, a column the row's width over the columns,
 // each row a whole number of pixels wide) and beside the rows a scroll bar
 // as wide as the page's (the room that the page keeps for it, page.html),
-// or of 15 pixels where scroll bars take none. Where the guess is wrong (a
-// browser without the canvas's measure), the terminal is resized once open,
-// before anything is written to it.
+// or of 15 pixels where scroll bars take none; `cell` is the cell's width
+// and height and the spacing of the letters in it. Where the guess is wrong (a browser without the canvas's
+// measure, where `cell` is null), the terminal is resized once open, before
+// anything is written to it.
 function expectedSize(box, guide) {
-  const usual = {cols: 80, rows: MOST_ROWS};
+  const usual = {cols: 80, rows: MOST_ROWS, cell: null};
   if (typeof OffscreenCanvas !== 'function') return usual;
   const context = new OffscreenCanvas(1, 1).getContext('2d');
   context.font = `${FONT_SIZE}px ${FONT}`;
@@ -112,7 +114,13 @@ function expectedSize(box, guide) {
   let cols = Math.floor(room / width);
   while (cols > 2 && Math.floor(room / (Math.round(width * cols) / cols)) < cols) --cols;
   const rowHeight = Math.ceil((ascent + descent) * devicePixelRatio) / devicePixelRatio;
-  return cols > 2 ? {cols, rows: rowsThatFit(box, guide, rowHeight)} : usual;
+  if (cols <= 2) return usual;
+  const cellWidth = Math.round(width * cols) / cols;
+  // The letters' spacing makes a character a cell wide, the character's own
+  // width measured as xterm.js measures it on the page: 32 of them, to the
+  // whole pixel.
+  const spacing = cellWidth - Math.round(width * 32) / 32;
+  return {cols, rows: rowsThatFit(box, guide, rowHeight), cell: {width: cellWidth, height: rowHeight, spacing}};
 }
 
 // The terminal resized, and the screen drawn again by the session at the
@@ -130,6 +138,78 @@ function bringIntoView(box, last) {
   const bottom = last.getBoundingClientRect().bottom;
   if (top < 0) window.scrollBy(0, top);
   else if (bottom > window.innerHeight) window.scrollBy(0, Math.min(top, bottom - window.innerHeight));
+}
+
+// ---- the first screen ----
+
+// The terminal's first screen, `opening` at `size` with the cursor after
+// it, drawn in `box` as the terminal draws it (xterm.js 5.5's rows of
+// cells, each row as wide as its cells and as high as a cell, the spacing
+// of its letters making a character a cell wide, the block of the focused
+// cursor, the box's scroll bar), so that the terminal, made and written
+// once the page's first frame is drawn, takes its place unseen.
+function drawFirstScreen(box, opening, {cols, rows, cell}) {
+  const screen = document.createElement('div');
+  screen.id = 'first-screen';
+  screen.setAttribute('aria-hidden', 'true');
+  screen.style.cssText = `font-family: ${FONT}; font-size: ${FONT_SIZE}px; letter-spacing: ${cell.spacing}px; ` +
+      `height: ${rows * cell.height}px`;
+  const shown = rowsOf(opening, cols);
+  for (const text of shown) {
+    const row = document.createElement('div');
+    row.style.cssText = `width: ${Math.round(cell.width * cols)}px; height: ${cell.height}px; ` +
+        `line-height: ${cell.height}px`;
+    if (text !== '') row.append(span(text));
+    screen.append(row);
+  }
+  screen.lastChild.append(span(' ', 'cursor'));
+  box.append(screen);
+}
+
+const span = (text, className = '') => Object.assign(document.createElement('span'), {textContent: text, className});
+
+// The rows that `text` fills at `cols` columns, as the terminal wraps it, a
+// line end starting a row: the last is the cursor's.
+function rowsOf(text, cols) {
+  const rows = [];
+  for (const line of text.split('\n')) {
+    let row = '';
+    let used = 0;
+    for (const character of line) {
+      const width = cells(character);
+      if (used + width > cols) {
+        rows.push(row);
+        row = '';
+        used = 0;
+      }
+      row += character;
+      used += width;
+    }
+    rows.push(row);
+  }
+  return rows;
+}
+
+// The keys typed while the first screen is shown, before the terminal has
+// the focus, as xterm.js sends them: a character, Enter, Backspace. Gives
+// `take()`, which gives them and stops.
+function keysTypedAhead() {
+  let typed = '';
+  const keep = (event) => {
+    if (document.activeElement !== document.body || event.ctrlKey || event.altKey || event.metaKey ||
+        event.isComposing) {
+      return;
+    }
+    const sent = {Enter: '\r', Backspace: '\x7f'}[event.key] ?? ([...event.key].length === 1 ? event.key : null);
+    if (sent === null) return;
+    event.preventDefault();
+    typed += sent;
+  };
+  document.addEventListener('keydown', keep, true);
+  return () => {
+    document.removeEventListener('keydown', keep, true);
+    return typed;
+  };
 }
 
 // ---- input methods ----
@@ -260,10 +340,11 @@ function createTerminal(currentSession, {cols, rows}) {
   return {term, fit};
 }
 
-// Opens the terminal in the page's box, and the page's concerns around it:
-// its size, input methods, the focus; `typing` is told once typed keys go
-// to the terminal.
-function openTerminal({term, fit}, page, currentSession, typing) {
+// Opens the terminal in the page's box, in place of the first screen, and
+// the page's concerns around it: its size, input methods, the focus, which
+// it takes.
+function openTerminal({term, fit}, page, currentSession) {
+  page.box.replaceChildren();
   term.open(page.box);
   term.textarea.setAttribute('aria-label', 'Tastiera del programma: scrivi qui i numeri');
   const fitting = fitter(term, fit, page.box, page.guide);
@@ -278,14 +359,7 @@ function openTerminal({term, fit}, page, currentSession, typing) {
   currentSession().setSize(term.cols, term.rows);
   captureInputMethods(term, page.box, currentSession);
   keepFocus(term, currentSession);
-  // Typed keys go to the terminal from its first frame on: focused in that
-  // frame's callbacks, rather than now, it is drawn without a pass over the
-  // page's style of its own for the focus (in Firefox some 5 ms of the 100
-  // to the prompt).
-  requestAnimationFrame(() => {
-    term.focus();
-    typing();
-  });
+  term.focus();
   afterTheNextFrame(() => {
     new ResizeObserver(refit).observe(page.box);
     window.addEventListener('resize', refit);
@@ -302,12 +376,12 @@ const afterTheNextFrame = (then) => requestAnimationFrame(() => setTimeout(then)
 // instance of what `compiled()` gives with a Session of its own, made ready
 // as the last run ends, so that Ricomincia has only to start it. The first
 // run's `opening`, what the program writes before it first waits, is shown
-// before the program starts, which it does once the page is drawn: the
-// page's first frame holds the terminal with the prompt, without waiting
-// for the program. `page` holds the parts of the page that a run changes;
-// `open(typing)` opens the terminal, and calls `typing` once it takes the
-// keys. Gives `run`, which starts the next run, and `currentSession`.
-function runner(compiled, opening, {term}, page, open) {
+// before the program starts, which it does once the terminal is drawn,
+// without waiting for the program. `page` holds the parts of the page that
+// a run changes; `open()` opens the terminal, which takes the keys from then
+// on, and `typedAhead()` gives the keys typed before, the first run's first.
+// Gives `run`, which starts the next run, and `currentSession`.
+function runner(compiled, opening, {term}, page, open, typedAhead) {
   let session = null;  // the run's that is on the screen
   let opened = false;
 
@@ -413,9 +487,11 @@ function runner(compiled, opening, {term}, page, open) {
       runMain();
     } else {
       opened = true;
-      open(() => setMode('line'));
+      open();
       thisSession.write(opening);
       showStart();
+      setMode('line');
+      thisSession.type(typedAhead());
       afterTheNextFrame(runMain);
     }
   }
@@ -444,24 +520,14 @@ function withOpeningShown(session, opening) {
 }
 
 // Starts the page's runs of the program that `compiled` compiles, which
-// begins with `opening`: the first at once, the next with Ricomincia.
-function startPage(compiled, opening) {
-  const log = document.getElementById('spoken');
-  const page = {
-    box: document.getElementById('terminal'),
-    again: document.getElementById('again'),
-    guide: document.getElementById('guide'),
-    log,
-    announce: announcer(log),
-    working: workingShower(document.getElementById('working')),
-  };
+// begins with `opening`, in a terminal of `size`: the first at once, the
+// next with Ricomincia. The first run takes first the keys that
+// `typedAhead()` gives.
+function startPage(page, compiled, opening, size, typedAhead) {
   let runs = null;
   const currentSession = () => runs.currentSession();
-  // Made at the size that it is to fit to once open, below it the guide as
-  // the first run shows it, so that it is drawn once at its size.
-  page.guide.textContent = GUIDANCE.line;
-  const terminal = createTerminal(currentSession, expectedSize(page.box, page.guide));
-  runs = runner(compiled, opening, terminal, page, (typing) => openTerminal(terminal, page, currentSession, typing));
+  const terminal = createTerminal(currentSession, size);
+  runs = runner(compiled, opening, terminal, page, () => openTerminal(terminal, page, currentSession), typedAhead);
   page.again.addEventListener('click', runs.run);
   pressableFromTheKeyboard(page.again);
   runs.run();
@@ -486,25 +552,55 @@ function fromBase64(base64) {
   return bytes;
 }
 
-// Starts the page, from the end of its body, where all of it is there, and
-// its first run; the program's WebAssembly is compiled once, when the first
-// run starts it. Without WebAssembly, or without a part of the page, says
-// so.
-function loadPage() {
-  try {
-    if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function' ||
-        typeof WebAssembly !== 'object') {
-      throw new Error('not loaded');
-    }
-    let program = null;
-    const compiled = () => {
-      program ??= Promise.resolve().then(() => WebAssembly.compile(fromBase64(PROGRAM_WASM)));
-      return program;
-    };
-    startPage(compiled, new TextEncoder().encode(PROGRAM_OPENING));
-  } catch {
-    cannotRun();
+// Runs the scripts that the page holds back as text (page.html), in their
+// order.
+function runTheScriptsHeldBack() {
+  for (const held of document.querySelectorAll('script.held-back')) {
+    const script = document.createElement('script');
+    script.text = held.text;
+    held.replaceWith(script);
   }
+}
+
+// Starts the page, from the end of its body, where all of it is there: its
+// first frame shows the terminal's first screen, and once it is drawn the
+// scripts held back run and the first run starts; the program's WebAssembly
+// is compiled once, when the first run starts it. Without WebAssembly, or
+// without a part of the page, says so.
+function loadPage() {
+  const log = document.getElementById('spoken');
+  const page = {
+    box: document.getElementById('terminal'),
+    again: document.getElementById('again'),
+    guide: document.getElementById('guide'),
+    log,
+    announce: announcer(log),
+    working: workingShower(document.getElementById('working')),
+  };
+  // The terminal's size is the one that it fits to once open, below it the
+  // guide as the first run shows it, so that it is drawn once at its size.
+  page.guide.textContent = GUIDANCE.line;
+  const size = expectedSize(page.box, page.guide);
+  if (size.cell) drawFirstScreen(page.box, PROGRAM_OPENING, size);
+  const typedAhead = keysTypedAhead();
+  afterTheNextFrame(() => {
+    try {
+      runTheScriptsHeldBack();
+      if (typeof Terminal !== 'function' || typeof createSommaFrazioni !== 'function' ||
+          typeof WebAssembly !== 'object') {
+        throw new Error('not loaded');
+      }
+      let program = null;
+      const compiled = () => {
+        program ??= Promise.resolve().then(() => WebAssembly.compile(fromBase64(PROGRAM_WASM)));
+        return program;
+      };
+      startPage(page, compiled, new TextEncoder().encode(PROGRAM_OPENING), size, typedAhead);
+    } catch {
+      typedAhead();
+      cannotRun();
+    }
+  });
 }
 
 loadPage();

@@ -14,8 +14,9 @@ import {
   openPage, usePage, screen, shows, typedLineIs, inMode,
   exitStatus, guidance, announcements, textArea, prompt, lineGuidance,
   keyGuidance, endGuidance, promptForListening, workingBelow, again, typeLine,
-  pressItalian, endWithTheKeyA, withModifier, paste,
+  pressItalian, endWithTheKeyA, withModifier, paste, untilTheFirstScreen,
 } from './page_harness.mjs';
+import {holdFrameCallbacks} from './probes.mjs';
 
 usePage();
 
@@ -233,6 +234,20 @@ test('the prompt is drawn before the program is compiled', () => inATabWith(
   async (watched) => {
     await watched.waitForFunction(() => window.framesBeforeTheProgram !== undefined, {timeout: patience});
     assert.ok(await watched.evaluate(() => window.framesBeforeTheProgram) >= 1);
+  }));
+
+// Keys typed as soon as the prompt is on the screen, before the terminal
+// is made, are the first run's first.
+test('keys typed before the terminal is made are the first run\'s', () => inATabWith(holdFrameCallbacks,
+  async (early) => {
+    await untilTheFirstScreen(early);
+    await early.keyboard.type('1 2 1 3 1 7');
+    await early.keyboard.press('Backspace');
+    await early.keyboard.type('6\n');
+    await early.evaluate(() => window.letFramesRun());
+    await early.waitForFunction(() => document.body.dataset.mode === 'key', {timeout: patience});
+    await early.waitForFunction((result) => document.querySelector('.xterm-rows').textContent.includes(result),
+                                {timeout: patience}, RESULT_LINE(6, 6));
   }));
 
 // What the page shows ahead of the program is checked against what the

@@ -57,6 +57,11 @@ export async function openPage({before: beforeLoading, viewport = {width: 1000, 
   return opened;
 }
 
+// Waits in `tab` until the page is read and shows its first screen.
+export const untilTheFirstScreen = (tab) => tab.waitForFunction(
+    () => document.readyState === 'complete' && document.getElementById('first-screen') !== null,
+    {timeout: patience});
+
 // The browser started, with the page open, for the tests of the file that
 // calls it, and closed after them.
 export function usePage() {

@@ -8,8 +8,9 @@ import {MCM_LINE, RESULT_LINE} from './texts.mjs';
 import {
   patience, page, openPage, usePage, screen, unwrapped, showsWrapped,
   inMode, exitStatus, textArea, prompt, showsPrompt, again,
-  onAPageOfItsOwn, typeLine, endWithTheKeyA, paste, workingShown,
+  onAPageOfItsOwn, typeLine, endWithTheKeyA, paste, workingShown, untilTheFirstScreen,
 } from './page_harness.mjs';
+import {holdFrameCallbacks} from './probes.mjs';
 
 usePage();
 
@@ -238,6 +239,26 @@ function watchTheScreensWidth() {
     if (screens.length > 0) seen(widthIn(screens[0].target.getAttribute('style')));
   }).observe(document, {subtree: true, attributes: true, attributeFilter: ['style'], attributeOldValue: true});
 }
+
+// The page draws the terminal's first screen itself, before the terminal
+// is made: the terminal takes its place without a pixel changing.
+test('on every screen the first screen is drawn as the terminal then draws it', async () => {
+  for (const viewport of [{width: 1000, height: 800}, phone, screens[3][1]]) {
+    const tab = await openPage({viewport, before: (opened) => opened.evaluateOnNewDocument(holdFrameCallbacks)});
+    try {
+      await untilTheFirstScreen(tab);
+      const box = await tab.$('#terminal');
+      const first = await box.screenshot();
+      await tab.evaluate(() => window.letFramesRun());
+      await tab.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
+      await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      assert.ok((await box.screenshot()).equals(first), `at ${JSON.stringify(viewport)} the terminal looks otherwise`);
+    } finally {
+      await tab.close();
+    }
+  }
+  await page.bringToFront();
+});
 
 test('on every screen the terminal is drawn at the size that it fits to from its first frame', async () => {
   for (const viewport of [...screens.map(([, given]) => given), {width: 1000, height: 800}, {width: 555, height: 420}]) {

@@ -1,6 +1,6 @@
-// What the page's tests measure inside the page, the same in every engine:
-// each function runs in the page (its source is sent there) and returns
-// plain values.
+// What the page's tests do inside the page, the same in every engine: each
+// function runs in the page (its source is sent there), and one that
+// measures returns plain values.
 
 // The widths in px of ten i, ten W and ten f in the terminal's font: the
 // same when the font draws every character in an even cell.
@@ -18,4 +18,18 @@ export function fontCellWidths() {
   const widths = ['iiiiiiiiii', 'WWWWWWWWWW', 'ffffffffff'].map(width);
   probe.remove();
   return widths;
+}
+
+// Run before the page's own scripts: the page's frame callbacks wait until
+// window.letFramesRun() is called, so that the page stays as its first frame
+// left it, with the terminal's first screen, drawn by the page, and the
+// terminal not made yet.
+export function holdFrameCallbacks() {
+  const held = [];
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => held.push(callback);
+  window.letFramesRun = () => {
+    window.requestAnimationFrame = request;
+    for (const callback of held.splice(0)) request(callback);
+  };
 }

@@ -6,9 +6,11 @@
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {fontCellWidths} from './probes.mjs';
+import {fontCellWidths, holdFrameCallbacks} from './probes.mjs';
 import {MCM_LINE, PROMPT, RESULT_LINE, endLine} from './texts.mjs';
 import {webKitSession} from './webdriver.mjs';
 
@@ -305,4 +307,37 @@ test('the terminal\'s font draws every character in an even cell', async () => {
   const widths = await run(`return (${fontCellWidths})();`);
   assert.ok(Math.max(...widths) - Math.min(...widths) < 0.5, `i, W and f take ${widths.join(', ')} px`);
   assert.doesNotMatch(await screenText(), /f razioni/);
+});
+
+// The page draws the terminal's first screen itself, before the terminal
+// is made: the terminal takes its place without a pixel changing. The page
+// is a copy that holds its frame callbacks from its first script on, and
+// shows nothing around the terminal, not even the focus's outline; the
+// window is taken whole (WebKitWebDriver's picture of one element is not of
+// its place).
+test('the first screen is drawn as the terminal then draws it', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'somma-webkit-'));
+  const copy = join(folder, 'somma-frazioni.html');
+  writeFileSync(copy, readFileSync(pagePath, 'utf8').replace('<head>', () => `<head>
+    <script>(${holdFrameCallbacks})();</script>
+    <style>main > :not(#terminal) { visibility: hidden !important; } #terminal { outline: none !important; }</style>`));
+  try {
+    await inSession('POST', '/url', {url: pathToFileURL(copy).href});
+    // Each check a task of its own: the frames' callbacks are held.
+    await inSession('POST', '/execute/async', {args: [], script: `const done = arguments[0];
+      (function check() {
+        if (document.readyState === 'complete' && document.getElementById('first-screen')) done(true);
+        else setTimeout(check, 10);
+      })();`});
+    const first = await inSession('GET', '/screenshot');
+    await run('window.letFramesRun();');
+    await inMode('line');
+    await inSession('POST', '/execute/async', {args: [],
+      script: 'const done = arguments[0]; requestAnimationFrame(() => setTimeout(() => done(true)));'});
+    assert.ok((await inSession('GET', '/screenshot')) === first, 'the terminal looks otherwise than its first screen');
+  } finally {
+    await inSession('POST', '/url', {url: pathToFileURL(pagePath).href});
+    rmSync(folder, {recursive: true, force: true});
+  }
+  await newRun();
 });
