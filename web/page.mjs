@@ -4,14 +4,16 @@
 // input methods, the focus, the working under the terminal, and a run's
 // life. xterm.js and its fit addon (the globals Terminal and FitAddon) and
 // the program's factory (createSommaFrazioni) come as scripts of their own,
-// which the page holds back until its first frame is drawn, and the
-// program's WebAssembly (PROGRAM_WASM) and what it writes before it first
-// waits (PROGRAM_OPENING) as constants.
+// which the page holds back until its first frame, the terminal's first
+// screen (first_screen.mjs), is drawn, and the program's WebAssembly
+// (PROGRAM_WASM) and what it writes before it first waits (PROGRAM_OPENING)
+// as constants.
+import {drawFirstScreen, keysTypedAhead} from './first_screen.mjs';
 import {programInstance} from './program.mjs';
 import {Session} from './session.mjs';
 import {Narrator, announcer} from './spoken.mjs';
 import {CANNOT_RUN, GUIDANCE, endLine, endedGuidance} from './texts.mjs';
-import {cells, unicodeWidths} from './widths.mjs';
+import {unicodeWidths} from './widths.mjs';
 import {pictureMarkup, workingMarkup} from './working.mjs';
 
 const MOST_ROWS = 16;
@@ -138,78 +140,6 @@ function bringIntoView(box, last) {
   const bottom = last.getBoundingClientRect().bottom;
   if (top < 0) window.scrollBy(0, top);
   else if (bottom > window.innerHeight) window.scrollBy(0, Math.min(top, bottom - window.innerHeight));
-}
-
-// ---- the first screen ----
-
-// The terminal's first screen, `opening` at `size` with the cursor after
-// it, drawn in `box` as the terminal draws it (xterm.js 5.5's rows of
-// cells, each row as wide as its cells and as high as a cell, the spacing
-// of its letters making a character a cell wide, the block of the focused
-// cursor, the box's scroll bar), so that the terminal, made and written
-// once the page's first frame is drawn, takes its place unseen.
-function drawFirstScreen(box, opening, {cols, rows, cell}) {
-  const screen = document.createElement('div');
-  screen.id = 'first-screen';
-  screen.setAttribute('aria-hidden', 'true');
-  screen.style.cssText = `font-family: ${FONT}; font-size: ${FONT_SIZE}px; letter-spacing: ${cell.spacing}px; ` +
-      `height: ${rows * cell.height}px`;
-  const shown = rowsOf(opening, cols);
-  for (const text of shown) {
-    const row = document.createElement('div');
-    row.style.cssText = `width: ${Math.round(cell.width * cols)}px; height: ${cell.height}px; ` +
-        `line-height: ${cell.height}px`;
-    if (text !== '') row.append(span(text));
-    screen.append(row);
-  }
-  screen.lastChild.append(span(' ', 'cursor'));
-  box.append(screen);
-}
-
-const span = (text, className = '') => Object.assign(document.createElement('span'), {textContent: text, className});
-
-// The rows that `text` fills at `cols` columns, as the terminal wraps it, a
-// line end starting a row: the last is the cursor's.
-function rowsOf(text, cols) {
-  const rows = [];
-  for (const line of text.split('\n')) {
-    let row = '';
-    let used = 0;
-    for (const character of line) {
-      const width = cells(character);
-      if (used + width > cols) {
-        rows.push(row);
-        row = '';
-        used = 0;
-      }
-      row += character;
-      used += width;
-    }
-    rows.push(row);
-  }
-  return rows;
-}
-
-// The keys typed while the first screen is shown, before the terminal has
-// the focus, as xterm.js sends them: a character, Enter, Backspace. Gives
-// `take()`, which gives them and stops.
-function keysTypedAhead() {
-  let typed = '';
-  const keep = (event) => {
-    if (document.activeElement !== document.body || event.ctrlKey || event.altKey || event.metaKey ||
-        event.isComposing) {
-      return;
-    }
-    const sent = {Enter: '\r', Backspace: '\x7f'}[event.key] ?? ([...event.key].length === 1 ? event.key : null);
-    if (sent === null) return;
-    event.preventDefault();
-    typed += sent;
-  };
-  document.addEventListener('keydown', keep, true);
-  return () => {
-    document.removeEventListener('keydown', keep, true);
-    return typed;
-  };
 }
 
 // ---- input methods ----
@@ -581,7 +511,7 @@ function loadPage() {
   // guide as the first run shows it, so that it is drawn once at its size.
   page.guide.textContent = GUIDANCE.line;
   const size = expectedSize(page.box, page.guide);
-  if (size.cell) drawFirstScreen(page.box, PROGRAM_OPENING, size);
+  if (size.cell) drawFirstScreen(page.box, PROGRAM_OPENING, size, {family: FONT, size: FONT_SIZE});
   const typedAhead = keysTypedAhead();
   afterTheNextFrame(() => {
     try {
