@@ -101,9 +101,9 @@ function rowsThatFit(box, guide, rowHeight) {
 // each row a whole number of pixels wide) and beside the rows a scroll bar
 // as wide as the page's (the room that the page keeps for it, page.html),
 // or of 15 pixels where scroll bars take none; `cell` is the cell's width
-// and height and the spacing of the letters in it. Where the guess is wrong (a browser without the canvas's
-// measure, where `cell` is null), the terminal is resized once open, before
-// anything is written to it.
+// and height and the spacing of the letters in it. Where the guess is wrong
+// (a browser without the canvas's measure, where `cell` is null), the
+// terminal is resized once open, before anything is written to it.
 function expectedSize(box, guide) {
   const usual = {cols: 80, rows: MOST_ROWS, cell: null};
   if (typeof OffscreenCanvas !== 'function') return usual;
