@@ -2,7 +2,7 @@
 // xterm.js is even read, as xterm.js then draws it (page.mjs opens the
 // terminal in its place), and the keys typed while it is shown, as xterm.js
 // would send them.
-import {cells} from './widths.mjs';
+import {ScreenRow} from './screen_rows.mjs';
 
 // The terminal's first screen, `opening` at `cols` and `rows` with the
 // cursor after it, drawn in `box` as the terminal draws it in `font` (its
@@ -31,26 +31,17 @@ export function drawFirstScreen(box, opening, {cols, rows, cell}, font) {
 
 const span = (text, className = '') => Object.assign(document.createElement('span'), {textContent: text, className});
 
-// The rows that `text` fills at `cols` columns, as the terminal wraps it, a
-// line end starting a row: the last is the cursor's.
+// The rows that `text` fills at `cols` columns, as the terminal wraps it
+// (the session's rule, ScreenRow), a line end starting a row: the last is
+// the cursor's.
 function rowsOf(text, cols) {
-  const rows = [];
-  for (const line of text.split('\n')) {
-    let row = '';
-    let used = 0;
-    for (const character of line) {
-      const width = cells(character);
-      if (used + width > cols) {
-        rows.push(row);
-        row = '';
-        used = 0;
-      }
-      row += character;
-      used += width;
-    }
-    rows.push(row);
-  }
-  return rows;
+  return text.split('\n').flatMap((line) => {
+    const row = new ScreenRow(cols);
+    for (const character of line) row.push(character);
+    const rows = Array(row.end.row + 1).fill('');
+    row.characters.forEach((character, i) => { rows[row.start(i).row] += character; });
+    return rows;
+  });
 }
 
 // The keys typed while the first screen is shown, before the terminal has

@@ -14,7 +14,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
-import {fontCellWidths} from './probes.mjs';
+import {firstScreenShown, fontCellWidths} from './probes.mjs';
 import {GUIDANCE, MCM_LINE, PROMPT, PROMPT_FOR_LISTENING, RESULT_LINE, WORKING_BELOW, endLine, endedGuidance} from
   './texts.mjs';
 
@@ -58,9 +58,7 @@ export async function openPage({before: beforeLoading, viewport = {width: 1000, 
 }
 
 // Waits in `tab` until the page is read and shows its first screen.
-export const untilTheFirstScreen = (tab) => tab.waitForFunction(
-    () => document.readyState === 'complete' && document.getElementById('first-screen') !== null,
-    {timeout: patience});
+export const untilTheFirstScreen = (tab) => tab.waitForFunction(firstScreenShown, {timeout: patience});
 
 // The browser started, with the page open, for the tests of the file that
 // calls it, and closed after them.

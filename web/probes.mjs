@@ -33,3 +33,7 @@ export function holdFrameCallbacks() {
     for (const callback of held.splice(0)) request(callback);
   };
 }
+
+// Whether the page is read and shows the terminal's first screen.
+export const firstScreenShown = () =>
+  document.readyState === 'complete' && document.getElementById('first-screen') !== null;

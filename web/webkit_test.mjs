@@ -10,7 +10,7 @@ import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {fontCellWidths, holdFrameCallbacks} from './probes.mjs';
+import {firstScreenShown, fontCellWidths, holdFrameCallbacks} from './probes.mjs';
 import {MCM_LINE, PROMPT, RESULT_LINE, endLine} from './texts.mjs';
 import {webKitSession} from './webdriver.mjs';
 
@@ -326,7 +326,7 @@ test('the first screen is drawn as the terminal then draws it', async () => {
     // Each check a task of its own: the frames' callbacks are held.
     await inSession('POST', '/execute/async', {args: [], script: `const done = arguments[0];
       (function check() {
-        if (document.readyState === 'complete' && document.getElementById('first-screen')) done(true);
+        if ((${firstScreenShown})()) done(true);
         else setTimeout(check, 10);
       })();`});
     const first = await inSession('GET', '/screenshot');
