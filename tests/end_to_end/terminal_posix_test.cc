@@ -769,10 +769,11 @@ TEST_P(DashJobControlTest, StoppedBySigstopThenEndedFromTheBackgroundGivesTheMod
   ASSERT_GT(program_, 0);
   kill(-program_, SIGSTOP);
   ASSERT_NO_FATAL_FAILURE(wait_for_the_shell_after("Stopped"));
-  const std::string pid = std::to_string(program_);
-  // The terminal, raw, does not echo the line end that the shell's answer
-  // is looked for after: the command writes one first.
-  ASSERT_TRUE(says("echo; kill -TERM " + pid + "; kill -CONT " + pid));
+  // Sent from here, not by a command of the shell's: what the program
+  // writes as it gives the mode back could come between the lines of the
+  // command's answer.
+  kill(program_, SIGTERM);
+  kill(program_, SIGCONT);
   EXPECT_TRUE(process_ends(program_));
   EXPECT_EQ(says("stty -g"), mode_at_start_);
 }
