@@ -10,7 +10,7 @@ import {
   inMode, exitStatus, textArea, prompt, showsPrompt, again,
   onAPageOfItsOwn, typeLine, endWithTheKeyA, paste, workingShown, untilTheFirstScreen,
 } from './page_harness.mjs';
-import {holdFrameCallbacks} from './probes.mjs';
+import {afterAFrame, holdFrameCallbacks} from './probes.mjs';
 
 usePage();
 
@@ -251,7 +251,7 @@ test('on every screen the first screen is drawn as the terminal then draws it', 
       const first = await box.screenshot();
       await tab.evaluate(() => window.letFramesRun());
       await tab.waitForFunction(() => document.body.dataset.mode === 'line', {timeout: patience});
-      await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      await tab.evaluate(afterAFrame);
       assert.ok((await box.screenshot()).equals(first), `at ${JSON.stringify(viewport)} the terminal looks otherwise`);
     } finally {
       await tab.close();

@@ -34,6 +34,10 @@ export function holdFrameCallbacks() {
   };
 }
 
+// A promise kept once the page has drawn its next frame, the frame's
+// callbacks and the tasks they queued done.
+export const afterAFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
 // Whether the page is read and shows the terminal's first screen.
 export const firstScreenShown = () =>
   document.readyState === 'complete' && document.getElementById('first-screen') !== null;

@@ -10,7 +10,7 @@ import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {firstScreenShown, fontCellWidths, holdFrameCallbacks} from './probes.mjs';
+import {afterAFrame, firstScreenShown, fontCellWidths, holdFrameCallbacks} from './probes.mjs';
 import {MCM_LINE, PROMPT, RESULT_LINE, endLine} from './texts.mjs';
 import {webKitSession} from './webdriver.mjs';
 
@@ -332,8 +332,7 @@ test('the first screen is drawn as the terminal then draws it', async () => {
     const first = await inSession('GET', '/screenshot');
     await run('window.letFramesRun();');
     await inMode('line');
-    await inSession('POST', '/execute/async', {args: [],
-      script: 'const done = arguments[0]; requestAnimationFrame(() => setTimeout(() => done(true)));'});
+    await inSession('POST', '/execute/async', {args: [], script: `(${afterAFrame})().then(arguments[0]);`});
     assert.ok((await inSession('GET', '/screenshot')) === first, 'the terminal looks otherwise than its first screen');
   } finally {
     await inSession('POST', '/url', {url: pathToFileURL(pagePath).href});
