@@ -763,12 +763,7 @@ class DashJobControlTest : public JobControlTest {};
 // as a change of the mode from the background would be).
 TEST_P(DashJobControlTest, StoppedBySigstopThenEndedFromTheBackgroundGivesTheModeBack) {
   start_program("");
-  ASSERT_TRUE(wait_for_raw_mode(run_));
-  run_.output.clear();
-  program_ = tcgetpgrp(run_.master);
-  ASSERT_GT(program_, 0);
-  kill(-program_, SIGSTOP);
-  ASSERT_NO_FATAL_FAILURE(wait_for_the_shell_after("Stopped"));
+  ASSERT_NO_FATAL_FAILURE(stop_the_program(SIGSTOP));
   // Sent from here, not by a command of the shell's: what the program
   // writes as it gives the mode back could come between the lines of the
   // command's answer.
